@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/automation/automation_error.h"
+#include "platform/automation/conversions.h"
 
 #include <sqlite3.h>
 
 #include "erp/middletier/erp_test_db.h"
 #include "erp/storage/connection.h"
 #include "erp/storage/database.h"
+#include "erp/storage/pg_sql.h"
 #include "erp/storage/recordset_builder.h"
 #include "erp/storage/schema.h"
 #include "erp/storage/storage_error.h"
@@ -27,6 +29,7 @@ int64_t countRows(storage::Connection& conn, const std::string& table) {
 }  // namespace
 
 TEST(StorageSchema, NewDatabaseGetsVersionOneWalAndForeignKeys) {
+  if (erp::testing::onServer()) GTEST_SKIP() << "SQLite file settings";
   TempDatabase db(storage::Seed::None);
   auto& conn = db.conn();
   EXPECT_EQ(storage::schemaVersion(conn), storage::kSchemaVersion);
@@ -47,8 +50,12 @@ TEST(StorageSchema, FileFromNewerProgramIsRefusedUntouched) {
   TempDatabase db(storage::Seed::None);
   {
     auto conn = storage::Connection::open(db.path());
-    conn->exec("PRAGMA user_version = 99; CREATE TABLE t_Future(x);");
+    if (erp::testing::onServer())
+      conn->exec("UPDATE t_WayfindMeta SET FValue = '99' WHERE FKey = 'SchemaVersion'; CREATE TABLE t_Future(x int);");
+    else
+      conn->exec("PRAGMA user_version = 99; CREATE TABLE t_Future(x);");
   }
+  storage::releaseThreadConnections();
   try {
     storage::connectionFor(db.path());
     FAIL() << "a newer schema must be refused";
@@ -62,6 +69,7 @@ TEST(StorageSchema, FileFromNewerProgramIsRefusedUntouched) {
 }
 
 TEST(StorageSchema, FailingSeederLeavesAnEmptyFileThatTheNextOpenFills) {
+  if (erp::testing::onServer()) GTEST_SKIP() << "SQLite file; a server database is made by db init";
   TempDatabase db(storage::Seed::None);
   auto conn = storage::Connection::open(db.path());
   EXPECT_THROW(storage::ensureSchema(*conn, [](storage::Connection&) { throw std::runtime_error("disk full"); }),
@@ -81,11 +89,15 @@ TEST(StorageSchema, OlderFileMigratesKeepingItsData) {
   const std::string instance = storage::instanceId(db.conn());
   const int64_t users = countRows(db.conn(), "t_User");
   const int64_t functions = countRows(db.conn(), "t_NavDetailFunc");
-  // The file as the first version of the program left it.
+  // The database as the first version of the program left it.
   storage::releaseThreadConnections();
   {
     auto old = storage::Connection::open(db.path());
-    old->exec("DROP TABLE t_NavUnInsHidden; DROP TABLE t_NavSysState; PRAGMA user_version = 1;");
+    if (erp::testing::onServer())
+      old->exec("DROP TABLE t_NavUnInsHidden; DROP TABLE t_NavSysState; "
+                "UPDATE t_WayfindMeta SET FValue = '1' WHERE FKey = 'SchemaVersion';");
+    else
+      old->exec("DROP TABLE t_NavUnInsHidden; DROP TABLE t_NavSysState; PRAGMA user_version = 1;");
   }
   auto& conn = *storage::connectionFor(db.path());
   EXPECT_EQ(storage::schemaVersion(conn), storage::kSchemaVersion);
@@ -189,7 +201,7 @@ TEST(StorageRecordset, SchemaTypedAndResultTypedRecordsets) {
   auto typed = conn.prepare("SELECT FUserID, FName AS UserName, 1.5 AS Ratio, 9999999999 AS Big FROM t_User");
   auto rs2 = storage::recordsetTypedFromResult(typed);
   EXPECT_EQ(rs2->fieldInfo(0).type, platform::DataType::Integer);
-  EXPECT_EQ(rs2->fieldInfo(1).name, "UserName");
+  EXPECT_TRUE(platform::iequals(rs2->fieldInfo(1).name, "UserName")) << rs2->fieldInfo(1).name;
   EXPECT_EQ(rs2->fieldInfo(1).type, platform::DataType::VarWChar);
   EXPECT_EQ(rs2->fieldInfo(1).definedSize, 2);  // the longest value, in characters
   EXPECT_EQ(rs2->fieldInfo(2).type, platform::DataType::Double);
@@ -222,4 +234,31 @@ TEST(StorageText, Utf8AndLengthChecks) {
   std::string chinese;
   for (int i = 0; i < 50; ++i) chinese += "凭";
   EXPECT_NO_THROW(storage::checkText("t", "名称", chinese, 50));
+}
+
+TEST(StorageServerSql, ParametersAreNumberedAsTheServerWantsOutsideQuotesAndComments) {
+  using storage::toServerParameters;
+  EXPECT_EQ(toServerParameters("SELECT a FROM t WHERE b = ? AND c = ?").text, "SELECT a FROM t WHERE b = $1 AND c = $2");
+  // "?N" keeps its number; a bare "?" after it counts on from the largest.
+  auto mixed = toServerParameters("SELECT ?2, ?1, ?, ?");
+  EXPECT_EQ(mixed.text, "SELECT $2, $1, $3, $4");
+  EXPECT_EQ(mixed.used, (std::vector<bool>{true, true, true, true}));
+  // Question marks inside texts, quoted names and comments are not parameters.
+  EXPECT_EQ(toServerParameters("SELECT 'a?b', \"x?\" FROM t -- why?\nWHERE y = ? /* ? */").text,
+            "SELECT 'a?b', \"x?\" FROM t -- why?\nWHERE y = $1 /* ? */");
+  EXPECT_EQ(toServerParameters("SELECT 'it''s ?', ?").text, "SELECT 'it''s ?', $1");
+  // A parameter that is bound but never used is reported as such.
+  auto gap = toServerParameters("SELECT x FROM t WHERE u = ?2");
+  EXPECT_EQ(gap.used, (std::vector<bool>{false, true}));
+}
+
+TEST(StorageLocation, ServerUrisAreToldApartAndShownWithoutPasswords) {
+  EXPECT_TRUE(storage::isServerLocation("postgresql://u@host/db"));
+  EXPECT_TRUE(storage::isServerLocation("postgres:///db?host=/tmp"));
+  EXPECT_FALSE(storage::isServerLocation("/home/u/postgresql://x.db"));
+  EXPECT_FALSE(storage::isServerLocation("wayfind.db"));
+  EXPECT_EQ(storage::locationForDisplay("postgresql://u:secret@host:5432/db"), "postgresql://u@host:5432/db");
+  EXPECT_EQ(storage::locationForDisplay("postgresql:///db?user=u&password=secret&host=/tmp"),
+            "postgresql:///db?user=u&password=...&host=/tmp");
+  EXPECT_EQ(storage::locationForDisplay("/tmp/a:b@c.db"), "/tmp/a:b@c.db");
 }
