@@ -1,5 +1,7 @@
 #include "erp/storage/connection.h"
 
+#include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <limits>
 #include <mutex>
@@ -123,16 +125,40 @@ bool isServerLocation(const std::filesystem::path& location) {
   return s.rfind("postgresql://", 0) == 0 || s.rfind("postgres://", 0) == 0;
 }
 
+void refuseMistakenServerAddress(const std::filesystem::path& location) {
+  if (isServerLocation(location)) return;
+  std::string_view name = location.native();
+  while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) name.remove_prefix(1);
+  bool refused = false;
+  const auto scheme = name.find("://");
+  if (scheme != std::string_view::npos && scheme > 0 &&
+      std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(scheme),
+                  [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }))
+    refused = true;
+  for (std::string_view key : {"host", "hostaddr", "port", "dbname", "user", "password", "service"}) {
+    if (!name.starts_with(key)) continue;
+    std::string_view rest = name.substr(key.size());
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    if (rest.starts_with('=')) refused = true;
+  }
+  // Not named in the message: such a text may hold a password.
+  if (refused)
+    raiseDatabaseError("无法打开数据库", "the location is no file name, and a server's is written postgresql://...");
+}
+
 std::string locationForDisplay(const std::filesystem::path& location) {
   std::string s = location.string();
   if (!isServerLocation(location)) return s;
   // postgresql://user:secret@host/db -> postgresql://user@host/db
+  // Up to the last "@" before the parameters: a password may carry "/" or "@"
+  // written as they are.
   const auto scheme = s.find("://") + 3;
-  const auto at = s.find('@', scheme);
-  const auto slash = s.find('/', scheme);
-  if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+  const auto query = s.find('?', scheme);
+  const auto firstAt = s.find('@', scheme);
+  const auto lastAt = s.rfind('@', query == std::string::npos ? std::string::npos : query);
+  if (firstAt != std::string::npos && firstAt < query) {
     const auto colon = s.find(':', scheme);
-    if (colon != std::string::npos && colon < at) s.erase(colon, at - colon);
+    if (colon != std::string::npos && colon < firstAt) s.erase(colon, lastAt - colon);
   }
   // A password given as a parameter ("?password=...").
   for (auto p = s.find("password="); p != std::string::npos; p = s.find("password=", p + 1)) {
@@ -153,6 +179,7 @@ std::shared_ptr<Connection> Connection::open(const std::filesystem::path& locati
     open(&location, static_cast<int>(mode), &conn);
     return conn;
   }
+  refuseMistakenServerAddress(location);
   return SqliteConnection::open(location, mode);
 }
 

@@ -604,4 +604,23 @@ TEST(StorageLocation, ServerUrisAreToldApartAndShownWithoutPasswords) {
   EXPECT_EQ(storage::locationForDisplay("postgresql:///db?user=u&password=secret&host=/tmp"),
             "postgresql:///db?user=u&password=...&host=/tmp");
   EXPECT_EQ(storage::locationForDisplay("/tmp/a:b@c.db"), "/tmp/a:b@c.db");
+  EXPECT_EQ(storage::locationForDisplay("postgresql://u:se/c@ret@host/db"), "postgresql://u@host/db");
+  // A server's address written otherwise is no file name: refused, nothing made.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("wf_loc_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const auto was = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  for (const char* location : {"PostgreSQL://u:secret@host/db", " postgresql://u@host/db", "postgres+x://h/db",
+                               "host=db dbname=erp password=secret", "dbname = erp"}) {
+    try {
+      storage::Connection::open(location);
+      ADD_FAILURE() << "opened " << location;
+    } catch (const platform::AutomationError& e) {
+      EXPECT_EQ(e.description().find("secret"), std::string::npos) << e.description();
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  storage::Connection::open("a=b.db");  // a file name with "=" is one still
+  std::filesystem::current_path(was);
+  std::filesystem::remove_all(folder);
 }
