@@ -1,8 +1,8 @@
 #include "erp/storage/connection.h"
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <limits>
 #include <mutex>
 
@@ -10,6 +10,7 @@
 #include "erp/storage/storage_error.h"
 #include "erp/storage/versions.h"
 #include "platform/automation/automation_error.h"
+#include "platform/automation/conversions.h"
 #include "platform/modules/module_loader.h"
 
 namespace wayfind::erp::storage {
@@ -130,6 +131,9 @@ void refuseMistakenServerAddress(const std::filesystem::path& location) {
   std::string_view name = location.native();
   while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front()))) name.remove_prefix(1);
   bool refused = false;
+  // "postgresql:" or "postgres:" in any case, with one slash or none.
+  for (std::string_view scheme : {"postgresql:", "postgres:"})
+    if (name.size() >= scheme.size() && platform::iequals(name.substr(0, scheme.size()), scheme)) refused = true;
   const auto scheme = name.find("://");
   if (scheme != std::string_view::npos && scheme > 0 &&
       std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(scheme),
@@ -143,22 +147,21 @@ void refuseMistakenServerAddress(const std::filesystem::path& location) {
   }
   // Not named in the message: such a text may hold a password.
   if (refused)
-    raiseDatabaseError("无法打开数据库", "the location is no file name, and a server's is written postgresql://...");
+    raiseDatabaseError("无法打开数据库", "数据库位置不是文件名；服务器的地址应写作 postgresql://用户@主机/数据库");
 }
 
 std::string locationForDisplay(const std::filesystem::path& location) {
   std::string s = location.string();
   if (!isServerLocation(location)) return s;
   // postgresql://user:secret@host/db -> postgresql://user@host/db
-  // Up to the last "@" before the parameters: a password may carry "/" or "@"
-  // written as they are.
+  // A user with a password ("user:" before the first "@"): everything up to
+  // the last "@" goes, since a password may carry "/", "?" or "@" written as
+  // they are (more is hidden than needed when a later part holds an "@").
   const auto scheme = s.find("://") + 3;
-  const auto query = s.find('?', scheme);
   const auto firstAt = s.find('@', scheme);
-  const auto lastAt = s.rfind('@', query == std::string::npos ? std::string::npos : query);
-  if (firstAt != std::string::npos && firstAt < query) {
+  if (firstAt != std::string::npos) {
     const auto colon = s.find(':', scheme);
-    if (colon != std::string::npos && colon < firstAt) s.erase(colon, lastAt - colon);
+    if (colon < firstAt) s.erase(colon, s.rfind('@') - colon);
   }
   // A password given as a parameter ("?password=...").
   for (auto p = s.find("password="); p != std::string::npos; p = s.find("password=", p + 1)) {

@@ -605,13 +605,15 @@ TEST(StorageLocation, ServerUrisAreToldApartAndShownWithoutPasswords) {
             "postgresql:///db?user=u&password=...&host=/tmp");
   EXPECT_EQ(storage::locationForDisplay("/tmp/a:b@c.db"), "/tmp/a:b@c.db");
   EXPECT_EQ(storage::locationForDisplay("postgresql://u:se/c@ret@host/db"), "postgresql://u@host/db");
+  EXPECT_EQ(storage::locationForDisplay("postgresql://u:se?cret@host:1/db"), "postgresql://u@host:1/db");
   // A server's address written otherwise is no file name: refused, nothing made.
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("wf_loc_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const auto was = std::filesystem::current_path();
   std::filesystem::current_path(folder);
   for (const char* location : {"PostgreSQL://u:secret@host/db", " postgresql://u@host/db", "postgres+x://h/db",
-                               "host=db dbname=erp password=secret", "dbname = erp"}) {
+                               "host=db dbname=erp password=secret", "dbname = erp", "postgresql:/u:secret@h/db",
+                               "Postgres:h/db"}) {
     try {
       storage::Connection::open(location);
       ADD_FAILURE() << "opened " << location;
