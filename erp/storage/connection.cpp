@@ -154,6 +154,11 @@ std::string locationForDisplay(const std::filesystem::path& location) {
   std::string s = location.string();
   if (!isServerLocation(location)) return s;
   // postgresql://user:secret@host/db -> postgresql://user@host/db
+  // A password given as a parameter ("?password=..."), first: it may hold an "@".
+  for (auto p = s.find("password="); p != std::string::npos; p = s.find("password=", p + 1)) {
+    const auto end = s.find('&', p);
+    s.replace(p, (end == std::string::npos ? s.size() : end) - p, "password=...");
+  }
   // A user with a password ("user:" before the first "@"): everything up to
   // the last "@" goes, since a password may carry "/", "?" or "@" written as
   // they are (more is hidden than needed when a later part holds an "@").
@@ -162,11 +167,6 @@ std::string locationForDisplay(const std::filesystem::path& location) {
   if (firstAt != std::string::npos) {
     const auto colon = s.find(':', scheme);
     if (colon < firstAt) s.erase(colon, s.rfind('@') - colon);
-  }
-  // A password given as a parameter ("?password=...").
-  for (auto p = s.find("password="); p != std::string::npos; p = s.find("password=", p + 1)) {
-    const auto end = s.find('&', p);
-    s.replace(p, (end == std::string::npos ? s.size() : end) - p, "password=...");
   }
   return s;
 }

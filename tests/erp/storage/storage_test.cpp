@@ -606,6 +606,8 @@ TEST(StorageLocation, ServerUrisAreToldApartAndShownWithoutPasswords) {
   EXPECT_EQ(storage::locationForDisplay("/tmp/a:b@c.db"), "/tmp/a:b@c.db");
   EXPECT_EQ(storage::locationForDisplay("postgresql://u:se/c@ret@host/db"), "postgresql://u@host/db");
   EXPECT_EQ(storage::locationForDisplay("postgresql://u:se?cret@host:1/db"), "postgresql://u@host:1/db");
+  EXPECT_EQ(storage::locationForDisplay("postgresql://h:1/db?user=u&password=Tr0ub@dor3"),
+            "postgresql://h:1/db?user=u&password=...");
   // A server's address written otherwise is no file name: refused, nothing made.
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("wf_loc_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
