@@ -8,6 +8,7 @@
 #include "erp/client/account_manager.h"
 #include "erp/client/bill_use_info.h"
 #include "erp/client/data_services.h"
+#include "erp/client/lang_info.h"
 #include "erp/client/security_info.h"
 #include "erp/client/share_props.h"
 #include "erp/demo/demo_company.h"
@@ -72,6 +73,21 @@ TEST(AcctMgr, StoresCompanySwitchesForAdministratorsOnly) {
   client::publishLogin(client::makeLogin(demo::ids::kZhangWei, "张伟", "Industry", "t"));
   EXPECT_THROW(m.SetProfile("COMPANY_NOTSAVE", "0"), platform::AutomationError);
   EXPECT_EQ(m.GetProfile("COMPANY_NOTSAVE"), "1");
+  // The refusals speak the login's language; the published text names none.
+  const auto refusal = [&](const std::string& name) {
+    try {
+      m.SetProfile(name, "0");
+    } catch (const platform::AutomationError& e) {
+      return e.description();
+    }
+    return std::string("stored");
+  };
+  client::setLoginLanguage("en");
+  EXPECT_EQ(refusal("COMPANY_NOTSAVE"), "Only a system administrator may change the company's settings.");
+  client::publishLogin(client::makeLogin(demo::ids::kWangFang, "王芳", "Industry", "t"));
+  client::setLoginLanguage("cht");
+  EXPECT_EQ(refusal(""), "設置項名稱不能為空。");
+  client::resetLoginLanguage();
 }
 
 TEST(BillUseInfo, RunsTheUserSelectionQueriesAsTheyStand) {
