@@ -21,7 +21,10 @@
 #include "favourites/favourite_icons.h"
 #include "favourites/frm_all_func.h"
 #include "favourites/ports.h"
+#include "erp/api/progids.h"
 #include "platform/automation/conversions.h"
+#include "platform/automation/dispatch.h"
+#include "platform/automation/registry.h"
 #include "favourites/favourite_columns.h"
 #include "widgets/busy_state.h"
 #include "widgets/form_registry.h"
@@ -359,9 +362,16 @@ void dlgSetNormal::onDelClicked() {
 }
 
 void dlgSetNormal::ShowMainConsoleEditor() {
-  widgets::Form* editor = widgets::forms().form("dlgSetProp");
-  editor->ShowModal();
-  editor->Unload();
+  // Through the application, as the console's menu opens it: the user's right
+  // to the editor is asked first, and a user without it is told.
+  auto dispatch =
+      std::dynamic_pointer_cast<platform::Dispatchable>(platform::Registry::instance().create(erp::progid::kApplication));
+  if (!dispatch)
+    throw platform::AutomationError(platform::err::kTypeMismatch, erp::progid::kApplication,
+                                    "The class cannot be called by name.");
+  platform::Args none;
+  if (!platform::CBool(dispatch->invoke("ShowSetProp", none)))
+    widgets::MsgInformation(lang("主控台编辑没有打开：没有使用权限，或打开失败。"));
 }
 
 void dlgSetNormal::onGroupLabelEdited(widgets::TreeNode node, std::string& newText, bool& cancel) {

@@ -21,7 +21,9 @@
 #include "app/host.h"
 #include "context/language.h"
 #include "launcher/application.h"
+#include "launcher/editor_forms.h"
 #include "widgets/busy_state.h"
+#include "widgets/form_registry.h"
 #include "erp/api/progids.h"
 #include "erp/frmres/frm_res_loader.h"
 #include "launcher/register_windows.h"
@@ -157,8 +159,12 @@ int runWindow(Window which, const CommandRequest& request, std::ostream& out, st
       }
       break;
     case Window::SetNormal:
-      out << (platform::CBool(callApplication("ShowSetNormal")) ? "The favourites were changed.\n"
-                                                                : "The favourites were not changed.\n");
+      // The late-bound answer is the editor's Modified value, which every close
+      // clears; whether anything was stored is the editor's to say.
+      callApplication("ShowSetNormal");
+      out << (launcher::favouritesEditorSaved(*widgets::forms().form(launcher::kSetNormalForm))
+                  ? "The favourites were changed.\n"
+                  : "The favourites were not changed.\n");
       break;
     case Window::Options:
       callApplication("ShowOption");

@@ -9,6 +9,7 @@
 #include "erp/api/help.h"
 #include "erp/api/progids.h"
 #include "erp/client/help_viewer.h"
+#include "launcher/application.h"
 #include "platform/automation/registry.h"
 #include "widgets/form_registry.h"
 #include "widgets/toolbar.h"
@@ -179,15 +180,31 @@ TEST_F(EditorTest, RefreshSavesFirstAndF1ShowsTheEditorsHelp) {
   EXPECT_EQ(shown, 520014);
 }
 
-TEST_F(EditorTest, PropertySettingsOpensTheMainConsoleEditorByName) {
+TEST_F(EditorTest, PropertySettingsOpensTheMainConsoleEditorOnlyForAUserWithTheRightToIt) {
   if (!widgets::forms().contains("dlgSetProp")) GTEST_SKIP() << "the main-console editor is not registered";
-  login(kZhang);
-  auto& ed = openEditor();
-  modal().push("dlgSetProp", [](QDialog& d) { d.reject(); });
-  ed.Command1->click();
-  EXPECT_TRUE(modal().done()) << join(modal().failures()) << shownMessages();
-  EXPECT_FALSE(widgets::forms().form("dlgSetProp")->isLoaded());
-  EXPECT_TRUE(shownCalls().empty()) << shownMessages();
+  launcher::registerApplication();
+  struct Case {
+    int32_t user;
+    bool opens;
+  };
+  // 16390 is of the warehouse group, which has no right to the editor.
+  for (const Case c : {Case{kZhang, true}, Case{16390, false}}) {
+    SCOPED_TRACE(c.user);
+    login(c.user);
+    const size_t before = shownCalls().size();
+    auto& ed = openEditor();
+    if (c.opens) modal().push("dlgSetProp", [](QDialog& d) { d.reject(); });
+    ed.Command1->click();
+    EXPECT_TRUE(modal().done()) << join(modal().failures()) << shownMessages();
+    EXPECT_FALSE(widgets::forms().form("dlgSetProp")->isLoaded());
+    const auto calls = shownCalls();
+    ASSERT_EQ(calls.size(), before + (c.opens ? 0 : 1)) << shownMessages();
+    if (!c.opens) {
+      EXPECT_EQ(calls.back().text, "主控台编辑没有打开：没有使用权限，或打开失败。");
+    }
+    ed.Unload();
+  }
+  launcher::unregisterApplication();
 }
 
 }  // namespace
