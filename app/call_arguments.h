@@ -12,11 +12,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/automation/variant.h"
 
 namespace wayfind::app {
 
 platform::Variant parseCallArgument(const std::string& text);
+
+// "CLASS.METHOD" (the class with or without the component's prefix, as a host
+// names it) as the class's full name and the method's; anything else raises
+// UsageError.
+std::pair<std::string, std::string> splitCallTarget(std::string_view target);
 
 }  // namespace wayfind::app

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/call_arguments.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -9,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/call_arguments.h"
 #include "app/commands.h"
 #include "app/db_init.h"
 #include "app/host.h"
@@ -279,6 +282,7 @@ void checkArgumentCount(const Invocation& inv) {
   if (inv.command == "call") {
     if (inv.positional.empty())
       throw UsageError{"wayfind call takes CLASS.METHOD [ARG...] (see wayfind call --help)."};
+    splitCallTarget(inv.positional[0]);  // before the database is opened, or made
     return;
   }
   auto it = counts.find(inv.command);
@@ -352,7 +356,7 @@ int runDbSetup(const Invocation& inv, std::ostream& out, std::ostream& err) {
   }
   return reported(err, [&] {
     if (addUser) return runDbAddUser(inv.host.database, inv.positional[1], inv.positional[2], out);
-    return runDbInit(inv.host.database, inv.demo, out);
+    return runDbInit(inv.host.database, inv.demo, out, err);
   });
 }
 

@@ -6,7 +6,7 @@
 
 namespace wayfind::app {
 
-int runDbInit(const std::optional<std::string>& location, bool demo, std::ostream& out) {
+int runDbInit(const std::optional<std::string>& location, bool demo, std::ostream& out, std::ostream& err) {
   namespace storage = erp::storage;
   if (location) storage::CurrentDatabase::set(*location);
   const auto path = storage::CurrentDatabase::path();
@@ -20,9 +20,16 @@ int runDbInit(const std::optional<std::string>& location, bool demo, std::ostrea
     before = storage::schemaVersion(*conn);
   }
   storage::CurrentDatabase::setDemoSeeder(&erp::demo::loadDemoCompany);
-  storage::prepareDatabase(path, demo ? storage::Seed::Demo : storage::Seed::None);
-  if (before == 0) {
+  const bool created = storage::prepareDatabase(path, demo ? storage::Seed::Demo : storage::Seed::None);
+  if (created) {
     out << "Created the WayfindInfo tables" << (demo ? " and the demo company" : "") << " in " << shown << ".\n";
+  } else if (before == 0) {
+    // Another process created the tables between the look and this call's turn.
+    out << "Another process created the WayfindInfo tables in " << shown << " meanwhile.\n";
+    if (demo) {
+      err << "wayfind: the demo company was not loaded; it is loaded into new databases only.\n";
+      return 1;
+    }
   } else if (before < storage::kSchemaVersion) {
     out << "Migrated " << shown << " from schema version " << before << " to " << storage::kSchemaVersion << ".\n";
   } else {

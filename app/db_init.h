@@ -13,7 +13,7 @@
 namespace wayfind::app {
 
 // location: --db, else WAYFIND_DB, else the default file. Raises on failure.
-int runDbInit(const std::optional<std::string>& location, bool demo, std::ostream& out);
+int runDbInit(const std::optional<std::string>& location, bool demo, std::ostream& out, std::ostream& err);
 // "wayfind db add-user USERID ROLE": the login role ERP user USERID connects to the
 // server as, with a bounded number of connections (erp/storage/user_roles.h).
 // Raises on failure.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/text_output.h"
 #include "platform/automation/conversions.h"
 
 namespace wayfind::app {
@@ -10,7 +11,7 @@ int32_t TerminalGroupChooser::choose(const std::vector<update::GroupChoice>& gro
   if (!interactive_ || groups.empty()) return -1;
   out_ << "Choose a favourites group:\n";
   for (size_t i = 0; i < groups.size(); ++i)
-    out_ << "  " << (i + 1) << ". " << groups[i].name << (i == 0 ? "  (default)" : "") << "\n";
+    out_ << "  " << (i + 1) << ". " << printable(groups[i].name) << (i == 0 ? "  (default)" : "") << "\n";
   for (;;) {
     out_ << "Group [1-" << groups.size() << ", Enter for 1, q to cancel]: " << std::flush;
     std::string line;

@@ -52,12 +52,14 @@ Seeder seederFor(Seed seed) {
   return CurrentDatabase::demoSeeder();
 }
 
-ConnectionPtr openPrepared(const std::filesystem::path& path, Seed seed, bool create) {
+// created, when given, tells whether this call created the database.
+ConnectionPtr openPrepared(const std::filesystem::path& path, Seed seed, bool create, bool* created = nullptr) {
   if (isServerLocation(path)) {
     // A server database is created on purpose ("wayfind db init"), never by
     // the first program that happens to connect; an older one is migrated.
     auto conn = Connection::open(path, Connection::Mode::ReadWrite);
-    ensureSchema(*conn, seederFor(seed), create);
+    const bool made = ensureSchema(*conn, seederFor(seed), create);
+    if (created) *created = made;
     return conn;
   }
   refuseMistakenServerAddress(path);
@@ -67,7 +69,8 @@ ConnectionPtr openPrepared(const std::filesystem::path& path, Seed seed, bool cr
     if (ec) raiseDatabaseError("无法创建数据库目录 " + path.parent_path().string(), ec.message());
   }
   auto conn = Connection::open(path, Connection::Mode::ReadWrite);
-  ensureSchema(*conn, seederFor(seed));
+  const bool made = ensureSchema(*conn, seederFor(seed));
+  if (created) *created = made;
   return conn;
 }
 
@@ -200,7 +203,11 @@ void releaseThreadConnections() {
   threadCache().readers.clear();
 }
 
-void prepareDatabase(const std::filesystem::path& path, Seed seed) { openPrepared(path, seed, true); }
+bool prepareDatabase(const std::filesystem::path& path, Seed seed) {
+  bool created = false;
+  openPrepared(path, seed, true, &created);
+  return created;
+}
 
 std::string instanceId(Connection& conn) {
   auto st = conn.prepare("SELECT FValue FROM t_WayfindMeta WHERE FKey = 'InstanceID'");

@@ -54,8 +54,9 @@ ConnectionPtr readOnlyConnectionFor(const std::filesystem::path& path = {});
 void releaseThreadConnections();
 
 // Opens path once, creating and seeding it as the settings say; for tools and
-// tests that want a database filled before anything else runs.
-void prepareDatabase(const std::filesystem::path& path, Seed seed);
+// tests that want a database filled before anything else runs. Answers whether
+// this call created it (false when it was there, or another process made it first).
+bool prepareDatabase(const std::filesystem::path& path, Seed seed);
 
 // The random identifier made when the database was created.
 std::string instanceId(Connection& conn);

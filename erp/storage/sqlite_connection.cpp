@@ -166,9 +166,21 @@ std::shared_ptr<Connection> SqliteConnection::open(const std::filesystem::path& 
     // A file that will be refused (another program's, a newer one's) keeps its own.
     // (Asked through the connection: a descriptor of our own on the file, closed
     // again, would drop every POSIX lock this process's connections hold on it.)
+    // Two processes opening a new file at once: the switch can meet the other's
+    // lock at once, without the busy handler's wait; back off and try again, as
+    // a write transaction does.
     if (isOwnOrNewSqliteFile(*conn)) {
-      auto st = conn->prepare("PRAGMA journal_mode = WAL");
-      st.step();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      auto pause = std::chrono::milliseconds(5);
+      for (;;) {
+        const int rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) break;
+        const int primary = rc & 0xFF;
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline)
+          raiseDatabaseError("执行语句失败 [PRAGMA journal_mode = WAL]", sqlite3_errmsg(db));
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(200));
+      }
     }
     conn->exec("PRAGMA synchronous = NORMAL;");
   }

@@ -1,6 +1,8 @@
 // The command line's own pieces: argument reading, output forms, usage errors.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "app/call_arguments.h"
@@ -101,6 +103,12 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndSayWhy) {
   EXPECT_NE(err.str().find("--user needs a value"), std::string::npos);
   err.str("");
   EXPECT_EQ(app::runCommandLine({"tree", "--bogus"}, in, out, err, false), 2);
+  // A method not named as CLASS.METHOD: refused before a database is made.
+  const auto never = std::filesystem::temp_directory_path() / ("wayfind-never-" + std::to_string(::getpid()));
+  err.str("");
+  EXPECT_EQ(app::runCommandLine({"call", "Foo", "--db", never.string()}, in, out, err, false), 2);
+  EXPECT_NE(err.str().find("CLASS.METHOD"), std::string::npos) << err.str();
+  EXPECT_FALSE(std::filesystem::exists(never));
   // An empty path (an unset shell variable) and a value given to a flag are refused
   // before anything is opened.
   for (const std::vector<std::string>& asked :

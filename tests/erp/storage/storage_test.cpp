@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/automation/automation_error.h"
 #include "platform/automation/conversions.h"
 
@@ -48,10 +51,38 @@ TEST(StorageSchema, NewDatabaseGetsVersionOneWalAndForeignKeys) {
   EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_EQ(countRows(conn, "t_User"), 0);
   EXPECT_FALSE(storage::ensureSchema(conn));  // already current: nothing to do
+  // Made by somebody else first: this call creates nothing and seeds nothing.
+  EXPECT_FALSE(storage::prepareDatabase(db.path(), storage::Seed::Demo));
+  EXPECT_EQ(countRows(conn, "t_User"), 0);
+  const auto fresh = db.folder() / "fresh.sqlite";
+  EXPECT_TRUE(storage::prepareDatabase(fresh, storage::Seed::None));
   // Ours, put back in another journal mode (a copy made with VACUUM INTO): WAL again.
   conn.exec("PRAGMA journal_mode = DELETE");
   storage::releaseThreadConnections();
   EXPECT_EQ(pragma(*storage::connectionFor(db.path()), "journal_mode"), "wal");
+}
+
+TEST(StorageSchema, ANewFileLockedByAnotherOpeningProcessIsWaitedForNotRefused) {
+  if (erp::testing::onServer()) GTEST_SKIP() << "SQLite file locks";
+  TempDatabase folder(storage::Seed::None);
+  const auto path = folder.folder() / "new.sqlite";
+  // Another process starting on the same new file holds its lock a moment; the
+  // switch to the write-ahead log meets it without the busy handler's wait.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+  });
+  storage::ConnectionPtr conn;
+  EXPECT_NO_THROW(conn = storage::Connection::open(path));
+  release.join();
+  sqlite3_close(other);
+  ASSERT_TRUE(conn);
+  auto st = conn->prepare("PRAGMA journal_mode");
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.text(0), "wal");
 }
 
 TEST(StorageSchema, FileFromNewerProgramIsRefusedUntouched) {
