@@ -44,10 +44,19 @@ void addUserRole(Connection& conn, int32_t userId, const std::string& role, int 
     if (other.step())
       raiseRefused(kStorageSource, "角色 " + role + " 已属于用户 " + std::to_string(other.int64(0)) + "。");
   }
-  auto exists = conn.prepare("SELECT 1 FROM pg_roles WHERE rolname = ?");
+  // An existing role is taken as it is, but not one the rows' rights trust
+  // with everybody's rows (a superuser, a role that passes row-level security,
+  // the tables' owner or a member of it): its user would no longer be held to
+  // their own rows.
+  auto exists = conn.prepare(
+      "SELECT r.rolsuper OR r.rolbypassrls OR pg_has_role(r.oid, (SELECT relowner FROM pg_class WHERE oid = "
+      "'t_wayfindmeta'::regclass), 'MEMBER') FROM pg_roles r WHERE r.rolname = ?");
   exists.bind(1, role);
+  const bool existing = exists.step();
+  if (existing && exists.int64(0) != 0)
+    raiseRefused(kStorageSource, "角色 " + role + " 可以读写所有用户的行（超级用户、表的所有者或其成员），不能作为一个用户的角色。");
   const std::string limit = std::to_string(connectionLimit);
-  conn.exec((exists.step() ? "ALTER ROLE " : "CREATE ROLE ") + role + " LOGIN CONNECTION LIMIT " + limit);
+  conn.exec((existing ? "ALTER ROLE " : "CREATE ROLE ") + role + " LOGIN CONNECTION LIMIT " + limit);
   conn.exec("GRANT wayfind_user, wayfind_reader TO " + role);
   auto map = conn.prepare("DELETE FROM t_UserRole WHERE FUserID = ?");
   map.bind(1, userId);

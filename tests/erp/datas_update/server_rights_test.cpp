@@ -181,8 +181,11 @@ TEST_F(ServerRights, AUsersRoleHoldsABoundedNumberOfConnectionsAndAnIdleOneComes
   auto st = first->prepare("SELECT COUNT(*) FROM t_NavTopClass");
   EXPECT_TRUE(st.step());
 
+  // The session's own role owns the tables: it is trusted with every row.
+  auto self = conn().prepare("SELECT current_user");
+  ASSERT_TRUE(self.step());
   for (const auto& [name, user] : {std::pair<std::string, int32_t>{"Bad-Name", kUserC}, {"pg_x", kUserC},
-                                   {prefix_ + "a", kUserC}, {prefix_ + "n", 99999}})
+                                   {prefix_ + "a", kUserC}, {prefix_ + "n", 99999}, {self.text(0), kUserC}})
     expectRefused([&] { storage::addUserRole(conn(), user, name); }, "");
 }
 
