@@ -90,8 +90,11 @@ void startWindows(bool keepMessages) {
   if (!keepMessages) s.previousMessages = erp::api::installMessageService(std::make_shared<QtMessageService>());
   // On the windows' database thread there is nothing to run: the windows' own
   // thread keeps processing its events while it waits (widgets/busy_state.h).
+  // A host may have destroyed its application object before its windows'
+  // session: nothing to process then.
   platform::setDoEventsHook([] {
-    if (QThread::currentThread() == QCoreApplication::instance()->thread()) QCoreApplication::processEvents();
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents();
   });
   s.running = true;
   UseQtTranslations();

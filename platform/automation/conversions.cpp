@@ -183,11 +183,31 @@ std::optional<double> parseNumber(std::string_view text) {
   double value = 0;
   auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range && p == body.data() + body.size()) {
-    // Too big, or too small to be told from zero (1e-400).
+    // Too big, or too small to be told from zero (1e-400): told apart by the
+    // place of the first digit that is not zero, with the exponent added, not
+    // by the exponent's sign ("1" and 400 zeros "e-1" is big).
     const size_t e = body.find_first_of("eE");
     const std::string_view mantissa = body.substr(0, e);
-    const bool tiny = mantissa.find_first_not_of("0.") == std::string_view::npos ||
-                      (e != std::string_view::npos && e + 1 < body.size() && body[e + 1] == '-');
+    const size_t first = mantissa.find_first_not_of("0.");
+    bool tiny = first == std::string_view::npos;
+    if (!tiny) {
+      const size_t point = std::min(mantissa.find('.'), mantissa.size());
+      // 10 to this power is the first digit's place: 2 in "123", -3 in "0.001".
+      const int64_t place = first < point ? static_cast<int64_t>(point - first - 1)
+                                          : -static_cast<int64_t>(first - point);
+      int64_t exponent = 0;
+      if (e != std::string_view::npos) {
+        std::string_view written = body.substr(e + 1);
+        const bool down = !written.empty() && written[0] == '-';
+        if (!written.empty() && (written[0] == '-' || written[0] == '+')) written.remove_prefix(1);
+        // An exponent beyond any place a text can reach decides alone.
+        if (std::from_chars(written.data(), written.data() + written.size(), exponent).ec != std::errc() ||
+            exponent > (int64_t{1} << 40))
+          exponent = int64_t{1} << 40;
+        if (down) exponent = -exponent;
+      }
+      tiny = place + exponent < 0;
+    }
     if (tiny) return negative ? -0.0 : 0.0;
     return negative ? -HUGE_VAL : HUGE_VAL;
   }

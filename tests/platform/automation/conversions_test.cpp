@@ -83,6 +83,10 @@ TEST(Conversions, NumberTexts) {
   EXPECT_EQ(CDbl(Variant("1e-400")), 0.0);
   EXPECT_FALSE(CBool(Variant("-1E-400")));
   EXPECT_EQ(errorOf([] { CDbl(Variant("1e400")); }), err::kOverflow);
+  // Out of range by the first digit's place, whatever the exponent's sign.
+  EXPECT_EQ(errorOf([] { CDbl(Variant("1" + std::string(400, '0') + "e-1")); }), err::kOverflow);
+  EXPECT_EQ(CDbl(Variant("0." + std::string(400, '0') + "1e5")), 0.0);
+  EXPECT_EQ(errorOf([] { CDbl(Variant("0.001e99999999999999999999")); }), err::kOverflow);
   EXPECT_EQ(CDbl(Variant(".5")), 0.5);
   // A text of digits is read exactly, not through a double.
   EXPECT_EQ(CLngLng(Variant(" 9223372036854775807")), INT64_MAX);
