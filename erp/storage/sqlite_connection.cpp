@@ -19,6 +19,22 @@ constexpr int kBusyTimeoutMs = 10000;
 // them.
 constexpr auto kBeginRetryLimit = std::chrono::minutes(5);
 
+// Runs sql, trying again with growing pauses while another connection's lock
+// stands in its way, up to limit; then, or on any other error, raises what.
+void execWhileBusy(sqlite3* db, const char* sql, std::chrono::steady_clock::duration limit, const char* what) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto pause = std::chrono::milliseconds(5);
+  for (;;) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    const int primary = rc & 0xFF;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline)
+      raiseDatabaseError(what, sqlite3_errmsg(db));
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
+  }
+}
+
 // SQLite counts every allocation for its memory statistics under a mutex of
 // its own; nothing here reads those statistics, and reading a database's schema
 // makes a thousand and more small allocations at every start. Turned off once,
@@ -169,19 +185,9 @@ std::shared_ptr<Connection> SqliteConnection::open(const std::filesystem::path& 
     // Two processes opening a new file at once: the switch can meet the other's
     // lock at once, without the busy handler's wait; back off and try again, as
     // a write transaction does.
-    if (isOwnOrNewSqliteFile(*conn)) {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      auto pause = std::chrono::milliseconds(5);
-      for (;;) {
-        const int rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) break;
-        const int primary = rc & 0xFF;
-        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline)
-          raiseDatabaseError("执行语句失败 [PRAGMA journal_mode = WAL]", sqlite3_errmsg(db));
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(200));
-      }
-    }
+    if (isOwnOrNewSqliteFile(*conn))
+      execWhileBusy(db, "PRAGMA journal_mode = WAL;", std::chrono::seconds(30),
+                    "执行语句失败 [PRAGMA journal_mode = WAL]");
     conn->exec("PRAGMA synchronous = NORMAL;");
   }
   return conn;
@@ -212,17 +218,7 @@ bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(db_
 void SqliteConnection::beginWrite(WriteLock) {
   // The busy handler waits inside BEGIN IMMEDIATE; when another writer holds the
   // lock longer than that, back off and try again rather than fail the change.
-  const auto deadline = std::chrono::steady_clock::now() + kBeginRetryLimit;
-  auto pause = std::chrono::milliseconds(5);
-  for (;;) {
-    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return;
-    const int primary = rc & 0xFF;
-    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline)
-      raiseDatabaseError("无法开始写事务", sqlite3_errmsg(db_));
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(200));
-  }
+  execWhileBusy(db_, "BEGIN IMMEDIATE;", kBeginRetryLimit, "无法开始写事务");
 }
 
 void SqliteConnection::beginRead() { exec("BEGIN DEFERRED;"); }
