@@ -178,13 +178,12 @@ std::shared_ptr<Connection> SqliteConnection::open(const std::filesystem::path& 
   std::shared_ptr<SqliteConnection> conn(new SqliteConnection(db, path, mode));
   conn->exec("PRAGMA foreign_keys = ON;");
   if (mode == Mode::ReadWrite) {
-    // journal_mode needs the file lock for a moment; the busy timeout covers it.
-    // A file that will be refused (another program's, a newer one's) keeps its own.
-    // (Asked through the connection: a descriptor of our own on the file, closed
-    // again, would drop every POSIX lock this process's connections hold on it.)
-    // Two processes opening a new file at once: the switch can meet the other's
-    // lock at once, without the busy handler's wait; back off and try again, as
-    // a write transaction does.
+    // A file that will be refused (another program's, a newer one's) keeps its own
+    // journal. (Asked through the connection: a descriptor of our own on the file,
+    // closed again, would drop every POSIX lock this process's connections hold
+    // on it.) The switch needs the file's lock for a moment; when another process
+    // is opening the same new file, SQLite answers busy at once, without its busy
+    // handler's wait, so the switch waits here.
     if (isOwnOrNewSqliteFile(*conn))
       execWhileBusy(db, "PRAGMA journal_mode = WAL;", std::chrono::seconds(30),
                     "执行语句失败 [PRAGMA journal_mode = WAL]");
