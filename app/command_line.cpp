@@ -71,7 +71,8 @@ Options (for every command):
   --lang chs|en|cht    the user's language (default: $WAYFIND_LANGUAGE, else chs)
   --uuid TEXT          the installation identifier (default: the database's own)
   --cache-dir DIR      where the cache files go (default: $WAYFIND_CACHE_DIR, else
-                       beside the component)
+                       ~/.cache/wayfind/WayfindTemp; a build tree's program
+                       uses WayfindTemp beside its library when it can)
   --call-log FILE      log every timed call to FILE (also $WAYFIND_CALL_LOG)
   --json               print JSON instead of text
   --help               this text; "wayfind COMMAND --help" explains one command
@@ -102,7 +103,7 @@ Arguments:
   dict:K=V,... a dictionary   vector:A,... a vector
   other        the text itself (also 007 or 1.50: numbers are read only as they print)
 
-Example: wayfind call DatasUpdate.UpdateSubSysFuncName 10000101 凭证管理
+Example: wayfind call DatasUpdate.UpdateSubSysFuncName 10101 凭证管理
 )"},
       {"search", R"(Usage: wayfind search TEXT [--limit N] [--json] [--no-habits] [options]
 

@@ -20,7 +20,7 @@ foreach(command ${commands})
   string(APPEND text ".SS ${command}\n.nf\n${help}.fi\n")
 endforeach()
 string(APPEND text "\n[FILES]\n.TP\n~/.local/share/wayfind/wayfind.db\nthe embedded database, with the demo company made on the first run\n"
-                   ".TP\n~/.cache/wayfind/WayfindTemp\nthe cache files of the tree, when the program's own folder is not writable\n"
+                   ".TP\n~/.cache/wayfind/WayfindTemp\nthe cache files of the tree (in $XDG_CACHE_HOME/wayfind/WayfindTemp when that is set)\n"
                    ".TP\n~/.config/wayfind\nthe language the console picked for its next start\n")
 file(WRITE ${include} "${text}")
 # In a UTF-8 locale (--locale), or help2man writes every Chinese character as "?".

@@ -483,7 +483,8 @@ int32_t intArg(std::string_view key, const Variant& v) {
   try {
     return platform::CLng(v);
   } catch (const platform::AutomationError&) {
-    refuse(say("%1的值“%2”不是有效的整数。", {label, v.debugString()}));
+    // The message quotes the value itself: a text goes in as it stands.
+    refuse(say("%1的值“%2”不是有效的整数。", {label, v.isString() ? platform::CStr(v) : v.debugString()}));
   }
 }
 

@@ -1,4 +1,4 @@
-// A host of WayfindInfo: wayfind_host DATABASE USER [chs|cht|en] [--options]
+// A host of WayfindInfo: wayfind_host DATABASE USER [chs|cht|en [--options]]
 #include <wayfind/session.h>
 #include <wayfind/tree.h>
 
@@ -12,7 +12,7 @@
 #endif
 
 int main(int argc, char** argv) {
-  if (argc < 3) return std::cerr << "usage: wayfind_host DATABASE USER [chs|cht|en] [--options]\n", 2;
+  if (argc < 3) return std::cerr << "usage: wayfind_host DATABASE USER [chs|cht|en [--options]]\n", 2;
   const std::string userText = argv[2];
   int32_t user = 0;
   const auto [end, ec] = std::from_chars(userText.data(), userText.data() + userText.size(), user);

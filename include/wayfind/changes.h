@@ -22,8 +22,9 @@ namespace wayfind {
 
 class Session;
 
-// Gives node the user's own name (in the session's language). An empty name
-// throws Error.
+// Gives node the user's own name, shown in every language (a name that only
+// repeats the template's in the session's language follows the template
+// again). An empty name throws Error.
 WAYFIND_EXPORT void rename(Session& session, const Node& node, std::string_view name);
 
 // Sets one field of the user's row of node, by the ERP's field name of its level

@@ -4,7 +4,7 @@
 //
 //   auto groups = wayfind::favouriteGroups(session);
 //   int32_t id = groups.empty() ? wayfind::addFavouriteGroup(session, "Daily") : groups[0].id;
-//   wayfind::addFavourite(session, id, wayfind::functionByHelpCode(session, "GL01"));
+//   wayfind::addFavourite(session, id, wayfind::functionByHelpCode(session, "PZLR"));
 //
 // Changes are stored at once, each in one transaction; a refused one throws
 // Error and changes nothing.

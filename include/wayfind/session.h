@@ -42,8 +42,8 @@ struct SessionOptions {
   std::string language = "chs";
   // Where the navigation tables are kept between runs. Empty: the folder
   // WAYFIND_CACHE_DIR names, else (a library not installed, as in its build
-  // tree) a writable folder beside it, else the user's cache folder
-  // ($XDG_CACHE_HOME/wayfind).
+  // tree) a writable folder WayfindTemp beside it, else WayfindTemp in the
+  // user's cache folder ($XDG_CACHE_HOME/wayfind, or ~/.cache/wayfind).
   std::string cacheFolder{};
 };
 

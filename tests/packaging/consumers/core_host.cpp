@@ -99,6 +99,16 @@ int main(int argc, char** argv) {
     expect(e.number() == 5, e.what());
   }
 
+  try {
+    wayfind::setField(session, order, "FIndex", "abc");
+    expect(false, "stored a text as an order");
+  } catch (const wayfind::Error& e) {
+    const std::string said = e.what();  // the value quoted once
+    expect(said.find("abc") != std::string::npos && said.find("\"\"abc") == std::string::npos &&
+               said.find("“\"abc") == std::string::npos,
+           said);
+  }
+
   const int32_t group = wayfind::addFavouriteGroup(session, " Daily ");  // kept without its blanks
   bool listed = false;
   for (const auto& g : wayfind::favouriteGroups(session)) listed |= g.id == group && g.name == "Daily";
