@@ -120,8 +120,10 @@ bool dlgSetProp::SaveChanges(bool ask, platform::DictionaryPtr info) {
     }
   }
   // Rows whose items were deleted meanwhile are not sent: a new item may have
-  // taken a deleted one's number, and would get its edits.
-  if (!apply) warnDeleted(dropEditsOfDeletedItems());
+  // taken a deleted one's number, and would get its edits. The level is read
+  // again once the rest is saved, without them.
+  const std::vector<std::string> dropped = apply ? std::vector<std::string>() : dropEditsOfDeletedItems();
+  warnDeleted(dropped);
   try {
     // Conflicts come back in the info dictionary: the caller's, or one of the save's own.
     platform::DictionaryPtr collected = info ? info : std::make_shared<platform::Dictionary>();
@@ -149,6 +151,7 @@ bool dlgSetProp::SaveChanges(bool ask, platform::DictionaryPtr info) {
     if (nav::ChildLevelOfKey(m_strCurKey) == nav::Level::TopClass) m_blnModified = true;
     model_.clearPending();
     SetSaveState(false);
+    if (!dropped.empty()) runNodeClickFor(m_strCurKey);
     return true;
   } catch (const platform::AutomationError& e) {
     // An item deleted meanwhile (by this window or another) is refused at every
@@ -156,7 +159,9 @@ bool dlgSetProp::SaveChanges(bool ask, platform::DictionaryPtr info) {
     // round drops a row, so this ends.
     if (const auto gone = dropEditsOfDeletedItems(); !gone.empty()) {
       warnDeleted(gone);
-      return SaveChanges(false, info);
+      const bool saved = SaveChanges(false, info);
+      if (saved) runNodeClickFor(m_strCurKey);
+      return saved;
     }
     // The edits stay pending: the toolbar still offers "应用", and leaving the node
     // or closing the editor asks again.

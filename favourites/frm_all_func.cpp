@@ -153,7 +153,13 @@ void frmAllFunc::Form_Unload() { tvFunc->Clear(); }
 
 void frmAllFunc::LoadTopClasses() {
   tvFunc->Clear();
-  auto rs = widgets::RunBusy(this, [] { return newDatasInfo()->GetTopClass(); });
+  // The names picked go into the list as the user sees them: another window may
+  // have renamed a function since this process's tables were read.
+  auto rs = widgets::RunBusy(this, [] {
+    auto info = newDatasInfo();
+    info->RegetDataInfo();
+    return info->GetTopClass();
+  });
   // The favourites' own class is not a place to pick functions from.
   const std::string favouritesClass = context::GetLangText("我的T/8");
   for (; rs && !rs->isEOF(); rs->MoveNext()) {

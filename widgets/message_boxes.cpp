@@ -1,6 +1,7 @@
 #include "widgets/message_boxes.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -11,6 +12,23 @@ namespace wayfind::widgets {
 namespace {
 
 QString lang(const char* chinese) { return QString::fromStdString(context::GetLangText(chinese)); }
+
+// A question is answered by its buttons only. Qt would take Esc and the title
+// bar's close button for No; after "save your changes?" that threw the changes
+// away on a key meant to step back.
+class AnsweredByButtonsOnly : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+      return true;
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 int show(QMessageBox::Icon icon, const std::string& text, bool question) {
   QMessageBox box(messageParent());
@@ -23,6 +41,7 @@ int show(QMessageBox::Icon icon, const std::string& text, bool question) {
     box.button(QMessageBox::Yes)->setText(lang("是(&Y)"));
     box.button(QMessageBox::No)->setText(lang("否(&N)"));
     box.setDefaultButton(QMessageBox::Yes);
+    box.installEventFilter(new AnsweredByButtonsOnly(&box));
   } else {
     box.setStandardButtons(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText(lang("确定"));

@@ -142,8 +142,18 @@ bool ConsoleWindow::addToFavourites(QTreeWidgetItem* item) {
   if (!item || levelOf(item) != Level::DetailFunc) return false;
   std::optional<NavItem> function;
   const int32_t place = item->data(0, kPlaceRole).toInt();
-  if (!guarded([&] { function = widgets::RunBusy(this, [&] { return source_.detailFuncAt(place, idOf(item)); }); }))
+  // Another window may have renamed the function, or changed its help code,
+  // since this tree was read: the entry takes what the user's rows say now, not
+  // names that would stay the user's own for good.
+  if (!guarded([&] {
+        function = widgets::RunBusy(this, [&] {
+          source_.reget();
+          return source_.detailFuncAt(place, idOf(item));
+        });
+      }))
     return false;
+  search_->treeChanged();
+  if (!function || q(function->name) != item->text(0)) refresh();
   if (!function) return false;
   bool added = false;
   // A group of -1: the update asks which group when the user has several (the

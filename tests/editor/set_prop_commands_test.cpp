@@ -155,9 +155,7 @@ TEST_F(SetPropTest, EditsOfAnItemDeletedMeanwhileAreDroppedAndTheRestSaved) {
     }
     EXPECT_EQ(messages->count(Kind::Error), 0);
     EXPECT_FALSE(f.dirty());
-    if (here) {
-      EXPECT_EQ(rowOf(grid, 10000000), 0);
-    }
+    EXPECT_EQ(rowOf(grid, 10000000), 0) << "the deleted item is no longer listed";
     // The grid shows what was saved, read after the save.
     EXPECT_EQ(grid.Text(1, rowOf(grid, 10101)), "保存的名字");
     const auto stored = subFuncs(101);

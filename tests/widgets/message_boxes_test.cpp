@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "widgets/message_boxes.h"
@@ -47,6 +48,18 @@ TEST_F(MessageBoxesTest, QuestionsAreTitledInTheUsersLanguageAndYesIsTrue) {
   EXPECT_EQ(seen.no.toStdString(), "&No");
   answerNextBox(QMessageBox::No, seen);
   EXPECT_FALSE(service.askYesNo("x"));
+  // Esc and the close button answer nothing: the question waits for Yes or No.
+  bool stillAsking = false;
+  QTimer::singleShot(0, [&stillAsking] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    QTest::keyClick(box, Qt::Key_Escape);
+    box->close();
+    stillAsking = box->isVisible();
+    box->button(QMessageBox::Yes)->click();
+  });
+  EXPECT_TRUE(service.askYesNo("您刚才对常用功能属性进行了修改，是否保存？"));
+  EXPECT_TRUE(stillAsking);
 }
 
 TEST_F(MessageBoxesTest, WarningsInformationAndErrorsCarryTheirIcons) {
