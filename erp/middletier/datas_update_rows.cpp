@@ -390,12 +390,26 @@ int32_t nextFreeCustomId(storage::Connection& conn, const Level& l) {
                           " UNION ALL SELECT MAX(FID) FROM t_WayfindRetiredId WHERE FLevel = ?1) AS ids";
   const int64_t highest = maxOf(conn, sql, l.number).value_or(0);
   const int64_t next = highest >= l.base ? highest + 1 : l.base;
-  if (next <= std::numeric_limits<int32_t>::max()) return static_cast<int32_t>(next);
-  // The top of the range is taken (one item may sit there): the lowest free
-  // identifier from the base on, none a deleted item had.
+  constexpr int64_t kTop = std::numeric_limits<int32_t>::max();
+  if (next <= kTop) return static_cast<int32_t>(next);
+  // The top of the range is taken (one item may sit there, or an imported file
+  // put numbers up to it): the base when it is free, else a free number drawn at
+  // random, each looked up by the indexes. Looking for the lowest free one reads
+  // every number above the base, and the numbers of deleted items, which only
+  // ever grow, inside the write lock of every user's new item.
+  const auto free = [&](int64_t candidate) {
+    const auto id = static_cast<int32_t>(candidate);
+    return !idInUse(conn, l, id) && !retired(conn, l, id);
+  };
+  if (free(l.base)) return l.base;
+  std::mt19937_64 random{std::random_device{}()};
+  std::uniform_int_distribution<int64_t> anywhere(int64_t{l.base} + 1, kTop);
+  for (int draw = 0; draw < 64; ++draw)
+    if (const int64_t candidate = anywhere(random); free(candidate)) return static_cast<int32_t>(candidate);
+  // A range all but full: the lowest free number, none a deleted item had.
   const std::string id = l.idCol, tpl = l.tplTable, user = l.userTable;
   const std::string level = std::to_string(l.number);
-  const std::string free =
+  const std::string lowest =
       "SELECT MIN(c.id) FROM (SELECT CAST(?1 AS INTEGER) AS id"
       " UNION ALL SELECT " + id + " + 1 FROM " + tpl + " WHERE " + id + " >= ?1 AND " + id + " < 2147483647"
       " UNION ALL SELECT " + id + " + 1 FROM " + user + " WHERE " + id + " >= ?1 AND " + id + " < 2147483647"
@@ -404,7 +418,7 @@ int32_t nextFreeCustomId(storage::Connection& conn, const Level& l) {
       " WHERE NOT EXISTS (SELECT 1 FROM " + tpl + " WHERE " + id + " = c.id)"
       " AND NOT EXISTS (SELECT 1 FROM " + user + " WHERE " + id + " = c.id)"
       " AND NOT EXISTS (SELECT 1 FROM t_WayfindRetiredId WHERE FLevel = " + level + " AND FID = c.id)";
-  if (const auto found = maxOf(conn, free, l.base)) return static_cast<int32_t>(*found);
+  if (const auto found = maxOf(conn, lowest, l.base)) return static_cast<int32_t>(*found);
   throw platform::AutomationError(platform::err::kOverflow, "ZelWayfind.DatasUpdate", say("该层级的自定义项目标识已用完。"));
 }
 

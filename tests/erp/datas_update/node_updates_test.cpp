@@ -1,5 +1,6 @@
 // Node properties, custom items, deletion, restore default and the profile.
 #include <functional>
+#include <set>
 
 #include "erp/api/progids.h"
 #include "erp/middletier/erp_test_db.h"
@@ -250,14 +251,20 @@ TEST_F(NodeUpdates, NoCallerTakesTheTopOfAnIdentifierRangeForEveryone) {
   int32_t sys = 10, index = 0, type = 3;
   bool tpl = false;
   EXPECT_EQ(platform::CLng(up_.CreateSubFunc(props(kUserA), sys, index, last, tpl)), 10000000);
-  // An item that sits at the top all the same (data of an earlier version): the
-  // free identifiers below it are handed out, to every user.
+  // An item that sits at the top all the same (data of an earlier version, or
+  // an imported file): the free identifiers below it are handed out, to every
+  // user, the base first, then others, never a deleted item's.
   conn().prepare("UPDATE t_NavUserSubFunc SET FSubFuncID = 2147483647 WHERE FSubFuncID = 10000000").run();
-  for (int32_t user : {kUserB, kUserC}) {
-    const int32_t next = user == kUserB ? 10000000 : 10000001;
-    EXPECT_EQ(platform::CLng(datas_.GetNextID(props(user), type, sys)), next) << user;
+  std::set<int32_t> given;
+  for (int32_t user : {kUserB, kUserC, kUserA}) {
     auto d = dict({{"NewName", "next"}});
-    EXPECT_EQ(platform::CLng(up_.CreateSubFunc(props(user), sys, index, d, tpl)), next) << user;
+    const int32_t id = platform::CLng(up_.CreateSubFunc(props(user), sys, index, d, tpl));
+    EXPECT_TRUE(id >= 10000000 && id < 2147483647 && given.insert(id).second) << user << ": " << id;
+    if (user == kUserB) {
+      EXPECT_EQ(id, 10000000);
+      EXPECT_NE(platform::CLng(datas_.GetNextID(props(kUserC), type, sys)), 10000000) << "taken";
+      conn().prepare("DELETE FROM t_NavUserSubFunc WHERE FSubFuncID = 10000000").run();  // retired
+    }
   }
 }
 

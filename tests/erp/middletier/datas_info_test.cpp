@@ -127,13 +127,15 @@ TEST_F(ServerDatasInfoTest, NextIdIsAtOrAboveTheLevelBaseAndAboveEveryIdInUse) {
   EXPECT_EQ(server.GetNextID(admin, type, parent).asLong(), 1001);
   db.conn().exec("DELETE FROM t_WayfindRetiredId");
   EXPECT_EQ(server.GetNextID(admin, type, parent).asLong(), 1000);
-  // The top of the range taken: the lowest free identifier below it.
+  // The top of the range taken: a free identifier below it, not even then one
+  // in use (1000000000 to 1000000002) or a deleted item's (1000000001).
   db.conn().exec("INSERT INTO t_NavUserDetailFunc(FUserID, FSubFuncID, FDetailFuncID) VALUES (16384, 1, 2147483647)");
-  type = 4;
-  EXPECT_EQ(server.GetNextID(admin, type, parent).asLong(), 1000000003);
-  // Not even then a deleted item's number.
   db.conn().exec("DELETE FROM t_NavUserDetailFunc WHERE FDetailFuncID = 1000000001");
-  EXPECT_EQ(server.GetNextID(admin, type, parent).asLong(), 1000000003);
+  type = 4;
+  for (int draw = 0; draw < 20; ++draw) {
+    const int64_t id = server.GetNextID(admin, type, parent).asLong();
+    EXPECT_TRUE(id > 1000000002 && id < 2147483647) << id;
+  }
 }
 
 TEST_F(ServerDatasInfoTest, ExportHoldsTheUsersOwnCustomisation) {
