@@ -248,6 +248,18 @@ void dlgSetNormal::keepEdits() {
 void dlgSetNormal::reportSaveFailure(const AutomationError& error) {
   widgets::MsgWarning(lang("在进行数据操作时发生错误: ") + context::SaveFailureDescription(error) + "\n\n" +
                       lang("错误号: ") + std::to_string(error.number()));
+  // A group deleted in another window: its edits have nowhere to go, and every
+  // save would fail the same way. The groups are read afresh.
+  bool gone = false;
+  try {
+    gone = currentGroup_ != 0 && !storedGroupName(currentGroup_);
+  } catch (const AutomationError&) {
+  }
+  if (gone) {
+    m_bDirty = false;
+    RefreshEditor();
+    return;
+  }
   // The edits stay, still marked changed, under their own group: saving again
   // retries, and leaving the group or closing asks about them once more.
   keepEdits();

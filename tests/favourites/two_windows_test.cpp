@@ -124,6 +124,23 @@ TEST_F(TwoWindowsTest, AGroupChangedInAnotherWindowIsNeitherRenamedOverNorDelete
   ed.Bar->ClickTool("Delete");
   EXPECT_EQ(messages->informations(), std::vector<std::string>{"该组下存在明细功能，无法删除!"}) << shownMessages();
   EXPECT_EQ(storedGroups().back(), std::to_string(id) + ":丁");
+
+  // Emptied and deleted in another window while this one has edits to its
+  // list: the refusal is told once, and the window reads the groups again
+  // rather than asking about edits that can go nowhere.
+  ed.tvGroup->simulateClick(ed.tvGroup->NodeAt(1));
+  const int32_t first = ed.currentGroupId();
+  ed.vaNormal->userTypeText(2, 1, "QQ");
+  update::DatasUpdate().ClearNormalList(first);
+  update::DatasUpdate().DelNormalFuncGroup(first);
+  messages->calls.clear();
+  messages->answers = {true};
+  ed.Bar->ClickTool("SetProps");
+  ASSERT_EQ(messages->warnings().size(), 1u) << shownMessages();
+  EXPECT_NE(messages->warnings()[0].find("这个常用功能组已不存在"), std::string::npos) << shownMessages();
+  EXPECT_FALSE(ed.Modified());
+  EXPECT_FALSE(ed.tvGroup->Find("Top" + std::to_string(first)));
+  EXPECT_TRUE(ed.Unload()) << shownMessages();
 }
 
 TEST_F(TwoWindowsTest, ASaveFailingBelowTheWindowKeepsTheEditsAndSavingAgainStoresThem) {
