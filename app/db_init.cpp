@@ -2,6 +2,7 @@
 
 #include "erp/demo/demo_company.h"
 #include "erp/storage/database.h"
+#include "erp/storage/pg_schema.h"
 #include "erp/storage/schema.h"
 
 namespace wayfind::app {
@@ -35,6 +36,16 @@ int runDbInit(const std::optional<std::string>& location, bool demo, std::ostrea
   } else {
     out << shown << " already has the WayfindInfo tables (schema version " << before << "); nothing changed.\n";
     if (demo) out << "The demo company is loaded into new databases only.\n";
+  }
+  if (storage::isServerLocation(path)) {
+    // Only a superuser's init takes the advisory locks away from every role.
+    auto conn = storage::Connection::open(path);
+    conn->exec(storage::server::advisoryLocksTakenAway());
+    auto st = conn->prepare("SELECT has_function_privilege('public', 'pg_advisory_lock(bigint)', 'EXECUTE')::int");
+    if (st.step() && st.int64(0) != 0)
+      out << "Note: every role may still take advisory locks, which the whole server shares: one role could take\n"
+             "enough of them to keep everybody from connecting. Run wayfind db init once as a superuser, and revoke\n"
+             "CONNECT from PUBLIC on the server's other databases (docs/server-rights.md, \"Advisory locks\").\n";
   }
   return 0;
 }

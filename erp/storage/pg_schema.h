@@ -10,4 +10,8 @@ namespace wayfind::erp::storage::server {
 // Applied after the last migration step; every statement may run again.
 std::string rights();
 
+// Takes the advisory-lock functions away from every role of the database when
+// run by a superuser, and does nothing otherwise ("wayfind db init" runs it).
+std::string advisoryLocksTakenAway();
+
 }  // namespace wayfind::erp::storage::server

@@ -110,6 +110,8 @@ BEGIN
 @CREATE t_WayfindLock@REVOKE ALL ON t_WayfindLock FROM PUBLIC;
 INSERT INTO t_WayfindLock(FSpace, FID) VALUES (0, 0), (2, 1), (2, 2), (2, 3), (2, 4) ON CONFLICT DO NOTHING;
 @CREATE t_WayfindIdClaim@REVOKE ALL ON t_WayfindIdClaim FROM PUBLIC;
+-- A change gives its claims up by its transaction's number.
+CREATE INDEX IF NOT EXISTS ix_WayfindIdClaim_Txn ON t_WayfindIdClaim(FTxn);
 
 DO $$
 DECLARE
@@ -189,7 +191,17 @@ BEGIN
       IF level IS NULL OR level NOT BETWEEN 1 AND 4 THEN
         RAISE EXCEPTION 'no level %%', level USING ERRCODE = 'invalid_parameter_value';
       END IF;
+      -- The program claims at most 20000 at a time; a role calling this itself
+      -- with more would only fill the table everybody's claims go through.
+      IF cardinality(ids) > 20000 THEN
+        RAISE EXCEPTION 'at most 20000 identifiers at once' USING ERRCODE = 'invalid_parameter_value';
+      END IF;
       BEGIN
+        -- Claims left by transactions that ended without giving them up go, a
+        -- hundred at a time, so that they never pile up.
+        DELETE FROM t_WayfindIdClaim WHERE ctid = ANY (ARRAY(
+          SELECT ctid FROM t_WayfindIdClaim WHERE FTxn < txid_current()
+             AND txid_status(FTxn) IS DISTINCT FROM 'in progress' LIMIT 100 FOR UPDATE SKIP LOCKED));
         -- A claim is for its transaction only: one whose transaction ended
         -- without giving it up (a role calling this itself and committing) is
         -- no claim, nor is one of a transaction this server never began (a
@@ -363,6 +375,29 @@ std::string filled(std::string_view text, Fill fill) {
 }
 
 }  // namespace
+
+std::string advisoryLocksTakenAway() {
+  // Advisory locks live in one table the whole server shares: a role taking
+  // them by the thousand would keep everybody, administrators too, from
+  // connecting. The program takes none. Only a superuser may take them away.
+  return R"SQL(
+DO $$
+BEGIN
+  IF (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN
+    REVOKE EXECUTE ON FUNCTION
+      pg_advisory_lock(bigint), pg_advisory_lock(integer, integer),
+      pg_advisory_lock_shared(bigint), pg_advisory_lock_shared(integer, integer),
+      pg_advisory_xact_lock(bigint), pg_advisory_xact_lock(integer, integer),
+      pg_advisory_xact_lock_shared(bigint), pg_advisory_xact_lock_shared(integer, integer),
+      pg_try_advisory_lock(bigint), pg_try_advisory_lock(integer, integer),
+      pg_try_advisory_lock_shared(bigint), pg_try_advisory_lock_shared(integer, integer),
+      pg_try_advisory_xact_lock(bigint), pg_try_advisory_xact_lock(integer, integer),
+      pg_try_advisory_xact_lock_shared(bigint), pg_try_advisory_xact_lock_shared(integer, integer)
+      FROM PUBLIC;
+  END IF;
+END $$;
+)SQL";
+}
 
 std::string rights() {
   using schema::Writers;

@@ -10,7 +10,7 @@
 
 namespace wayfind::erp::storage {
 
-inline constexpr int kSchemaVersion = 9;
+inline constexpr int kSchemaVersion = 10;
 
 // Called inside the transaction that creates a new database (version 0 to 1), to
 // fill it (the demo company). A failure rolls the creation back.

@@ -12,6 +12,7 @@
 #include "erp/client/account_manager.h"
 #include "erp/client/bill_use_info.h"
 #include "erp/client/share_props.h"
+#include "erp/storage/pg_schema.h"
 #include "erp/storage/user_roles.h"
 #include "erp/middletier/erp_test_db.h"
 #include "update_fixture.h"
@@ -131,6 +132,16 @@ TEST_F(ServerRights, PlainSqlOfAUserCannotTouchOthersRowsTheTemplateOrTheRights)
   // Nobody spends the favourites groups' numbers but the inserts that draw them.
   EXPECT_EQ(changed(*a, "SELECT nextval('t_navfuncgroup_ffuncgroupid_seq')"), -1);
   EXPECT_EQ(changed(*a, "SELECT setval('t_navfuncgroup_ffuncgroupid_seq', 2147483647)"), -1);
+  // Nor fills what everybody shares: the server's lock table (once a superuser's
+  // db init took the advisory locks away, as here), or the claims, more than a
+  // change claims.
+  conn().exec(storage::server::advisoryLocksTakenAway());
+  auto super = conn().prepare("SELECT rolsuper::int FROM pg_roles WHERE rolname = current_user");
+  if (super.step() && super.int64(0) != 0) {
+    EXPECT_EQ(changed(*a, "SELECT pg_advisory_lock(1)"), -1);
+    EXPECT_EQ(changed(*a, "SELECT pg_try_advisory_xact_lock_shared(1, 2)"), -1);
+  }
+  EXPECT_EQ(changed(*a, "SELECT wayfind_claim_ids(3, ARRAY(SELECT generate_series(10000000, 10020000)))"), -1);
   // A role that is no ERP user reads and changes nothing of anyone's.
   auto stranger = storage::Connection::open(as("stranger"));
   EXPECT_EQ(changed(*stranger, "DELETE FROM t_NavUserSubFunc"), 0);
@@ -159,6 +170,18 @@ TEST_F(ServerRights, PlainSqlOfAUserCannotTouchOthersRowsTheTemplateOrTheRights)
   other->beginWrite(storage::WriteLock::Shared);
   EXPECT_TRUE(other->claimIdentifiers(1, {424242}));
   other->rollback();
+  // Such claims left behind go, a hundred with each claim that follows.
+  const auto leftOver = [&] {
+    auto st = conn().prepare("SELECT COUNT(*) FROM t_WayfindIdClaim");
+    return st.step() ? st.int64(0) : -1;
+  };
+  own->exec("SELECT wayfind_claim_ids(2, ARRAY(SELECT generate_series(500000, 500149)))");
+  const int64_t claimsBefore = leftOver();
+  EXPECT_GE(claimsBefore, 150);
+  other->beginWrite(storage::WriteLock::Shared);
+  EXPECT_TRUE(other->claimIdentifiers(1, {424243}));
+  other->commit();
+  EXPECT_EQ(leftOver(), claimsBefore - 100);
   // An administrator changes the template through their own connection.
   auto admin = storage::Connection::open(as("admin"));
   EXPECT_EQ(changed(*admin, "UPDATE t_NavTopClass SET FTopClassName = '财务部' WHERE FTopClassID = 1"), 1);
@@ -304,10 +327,6 @@ TEST_F(ServerRights, NoRoleHoldsUpAnotherUsersReadsOrWrites) {
     bool claims = false;  // the next custom identifiers are claimed
   };
   const Abuse abuses[] = {
-      {"the old write lock's advisory keys",
-       "SELECT pg_advisory_lock(1465010534); SELECT pg_advisory_lock(1465010535, 16386); "
-       "SELECT pg_advisory_lock(1465010536, 3)",
-       false},
       {"a long transaction holding the shared write lock and its own rows",
        "SET idle_in_transaction_session_timeout = 0; BEGIN; SELECT wayfind_lock(0, 0); SELECT wayfind_lock(1, 16385); "
        "UPDATE t_NavUserSubFunc SET FFuncName = 'x' WHERE FUserID = 16385; "
