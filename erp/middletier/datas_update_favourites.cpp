@@ -54,12 +54,9 @@ void requireUniqueName(storage::Connection& conn, int32_t userId, const std::str
 int32_t addGroup(storage::Connection& conn, int32_t userId, const std::string& name, const std::string& showName) {
   auto st = conn.prepare(
       "INSERT INTO t_NavFuncGroup(FUserID, FFuncGroupName, FShowName, FIndex) VALUES (?1, ?2, ?3, "
-      "(SELECT COALESCE(MAX(FIndex), 0) + 1 FROM t_NavFuncGroup WHERE FUserID = ?1)) RETURNING FFuncGroupID");
-  st.bindAll(userId, name, showName);
-  if (!st.step()) storage::raiseDatabaseError(say("无法新建常用功能组"), name);
-  const int32_t id = st.int32(0);
-  st.run();
-  return id;
+      "(SELECT COALESCE(MAX(FIndex), 0) + 1 FROM t_NavFuncGroup WHERE FUserID = ?1)) "
+      "ON CONFLICT (FFuncGroupID) DO NOTHING RETURNING FFuncGroupID");
+  return rows::insertGroupRow(st, [&](storage::Statement& s) { s.bindAll(userId, name, showName); }, name);
 }
 
 // One function for a group's list, its texts checked and sized.

@@ -456,6 +456,22 @@ int32_t nextFreeTemplateId(storage::Connection& conn, const Level& l) {
   return static_cast<int32_t>(next);
 }
 
+int32_t insertGroupRow(storage::Statement& insert, const std::function<void(storage::Statement&)>& bind,
+                       const std::string& name) {
+  constexpr int kAttempts = 100000;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    insert.reset();
+    bind(insert);
+    if (insert.step()) {
+      const int64_t id = insert.int64(0);
+      insert.run();
+      if (id < 1 || id > std::numeric_limits<int32_t>::max()) break;
+      return static_cast<int32_t>(id);
+    }
+  }
+  storage::raiseDatabaseError(say("无法新建常用功能组"), name);
+}
+
 int32_t nextIndex(storage::Connection& conn, const Level& l, int32_t parentId, int32_t userId) {
   std::string sql;
   if (l.number == 1) {

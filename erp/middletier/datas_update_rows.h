@@ -4,6 +4,8 @@
 // keys the editors send, turned into column values.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -104,6 +106,14 @@ int32_t claimCustomId(storage::Connection& conn, const Level& l, int32_t request
 int32_t nextFreeTemplateId(storage::Connection& conn, const Level& l);
 // 1 + the highest order number under parentId in the user's view.
 int32_t nextIndex(storage::Connection& conn, const Level& l, int32_t parentId, int32_t userId);
+
+// Runs insert, an INSERT ... ON CONFLICT (FFuncGroupID) DO NOTHING RETURNING
+// FFuncGroupID of a favourites group, with bind giving it its values, and
+// answers the group's number. The numbers come from the table's sequence, which
+// on a server starts again from 1 once spent (a plain role can spend them by
+// inserts it rolls back); a number still in use gives way to the next.
+int32_t insertGroupRow(storage::Statement& insert, const std::function<void(storage::Statement&)>& bind,
+                       const std::string& name);
 
 enum class KeyUse { Update, Create };
 // Writes the values of the dictionary's keys into row. Accepted keys: the editors'

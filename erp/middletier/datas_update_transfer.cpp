@@ -597,14 +597,10 @@ void write(Change& change, const Plan& p) {
     std::map<int32_t, int32_t> groupIds;
     auto g = conn.prepare(
         "INSERT INTO t_NavFuncGroup(FUserID, FFuncGroupName, FShowName, FIndex) VALUES (?, ?, ?, ?) "
-        "RETURNING FFuncGroupID");
-    for (const auto& group : p.groups) {
-      g.reset();
-      g.bindAll(userId, group.name, group.showName, group.index);
-      if (!g.step()) storage::raiseDatabaseError(say("无法新建常用功能组"), group.name);
-      groupIds[group.id] = g.int32(0);
-      g.run();
-    }
+        "ON CONFLICT (FFuncGroupID) DO NOTHING RETURNING FFuncGroupID");
+    for (const auto& group : p.groups)
+      groupIds[group.id] = rows::insertGroupRow(
+          g, [&](storage::Statement& s) { s.bindAll(userId, group.name, group.showName, group.index); }, group.name);
     storage::BulkInsert it(conn, "t_NavFuncGroupItem",
                            {"FFuncGroupID", "FPosition", "FDetailFuncID", "FFuncName", "FHelpCode", "FShowName"});
     std::map<int32_t, int32_t> positions;

@@ -352,6 +352,9 @@ void identityGrants(std::string& insert, std::string& sequences) {
                   "' THEN\n      GRANT INSERT (" + others + ") ON " + t.name + " TO wayfind_user;\n    ";
       sequences += "  REVOKE ALL ON SEQUENCE " + schema::folded(t.name) + "_" + schema::folded(c.name) +
                    "_seq FROM wayfind_user, wayfind_reader;\n";
+      // Spent (a plain role's inserts draw numbers, rolled back or not), the
+      // sequence starts again from 1; the program passes over numbers in use.
+      sequences += "  ALTER TABLE " + std::string(t.name) + " ALTER COLUMN " + c.name + " SET CYCLE;\n";
     }
   }
   const std::string whole = "EXECUTE format('GRANT INSERT ON %I TO wayfind_user', t);";

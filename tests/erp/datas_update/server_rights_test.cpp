@@ -163,6 +163,18 @@ TEST_F(ServerRights, PlainSqlOfAUserCannotTouchOthersRowsTheTemplateOrTheRights)
   // ... but not move a group's number ahead of the ones the table hands out,
   // where somebody's next new group would fail on it.
   EXPECT_EQ(changed(*own, "UPDATE t_NavFuncGroup SET FFuncGroupID = FFuncGroupID + 1 WHERE FUserID = 16385"), -1);
+  // The numbers spent all the same (inserts rolled back draw them too; set here
+  // at the end by the owner): the next group starts again from the bottom,
+  // passing over the numbers in use.
+  conn().exec("SELECT setval('t_navfuncgroup_ffuncgroupid_seq', 2147483647)");
+  {
+    middletier::ServerDatasUpdate up(as("a"));
+    std::string name = "周而复始", show;
+    EXPECT_TRUE(platform::CBool(up.AddNormalFuncGroup(props(kUserA), name, show)));
+    auto made = conn().prepare("SELECT FFuncGroupID FROM t_NavFuncGroup WHERE FFuncGroupName = '周而复始'");
+    ASSERT_TRUE(made.step());
+    EXPECT_TRUE(made.int64(0) > 0 && made.int64(0) < 2147483647) << made.int64(0);
+  }
   // A claim of an identifier made outside a change and committed holds nothing
   // once its transaction is over: another user's change claims it.
   own->exec("SELECT wayfind_claim_ids(1, ARRAY[424242])");
