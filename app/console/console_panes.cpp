@@ -79,6 +79,17 @@ class KeyFilter : public QObject {
   std::function<void()> onKey_;
 };
 
+// A site's link: Tab lands on the link itself, with its focus frame, not first
+// on the label around it (a stop that showed nothing, then a second one).
+class SiteLink : public QLabel {
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QLabel::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+      QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+  }
+};
+
 const std::vector<int> kEnterKeys = {Qt::Key_Return, Qt::Key_Enter};
 
 constexpr int32_t kConsoleHelpContext = 520000;
@@ -214,7 +225,7 @@ void ConsoleWindow::buildSiteBar() {
   sites->addWidget(lblSites);
   const char* siteNames[] = {"lblDecisionSite", "lblHrSite", "lblPortalSite"};
   for (int i = 0; i < 3; ++i) {
-    lblSites_[i] = new QLabel;
+    lblSites_[i] = new SiteLink;
     lblSites_[i]->setObjectName(siteNames[i]);
     lblSites_[i]->setTextFormat(Qt::RichText);
     lblSites_[i]->setProperty("wayfindNoTranslate", true);

@@ -78,6 +78,11 @@ TEST_F(ConsoleKeyboardTest, ShortcutsFindTheSearchSiteLinksOpenByKeysAndShiftF10
   EXPECT_TRUE(site->focusPolicy() & Qt::TabFocus);
   QTest::keyClick(site, Qt::Key_Return);
   EXPECT_TRUE(status().contains("决策")) << status().toStdString();
+  // Tab lands on the link itself: the next Tab leaves it, no second stop.
+  site->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), site);
+  QTest::keyClick(site, Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), site);
 
   QSignalSpy menus(tree(), &QWidget::customContextMenuRequested);
   tree()->setCurrentItem(tree()->topLevelItem(0));  // a top class: asked, but it has no menu to open
