@@ -52,18 +52,31 @@ Form* FormRegistry::existing(const std::string& name) const {
   return it == instances_.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// A window comes down after its own class's part is gone: what its controls
+// send meanwhile (a name box still open commits its text as the window hides)
+// must not reach it. Only the connections to the window itself go; the
+// controls' others (accessibility's, Qt's own) stay.
+void destroy(Form* form) {
+  for (QObject* child : form->findChildren<QObject*>()) QObject::disconnect(child, nullptr, form, nullptr);
+  delete form;
+}
+
+}  // namespace
+
 void FormRegistry::release(const std::string& name) {
   auto it = instances_.find(name);
   if (it == instances_.end()) return;
   Form* form = it->second;
   instances_.erase(it);
-  delete form;
+  destroy(form);
 }
 
 void FormRegistry::releaseAll() {
   auto all = std::move(instances_);
   instances_.clear();
-  for (auto& [name, form] : all) delete form;
+  for (auto& [name, form] : all) destroy(form);
 }
 
 }  // namespace wayfind::widgets
