@@ -120,8 +120,11 @@ bool dlgSetProp::SaveChanges(bool ask, platform::DictionaryPtr info) {
     }
   }
   // Rows whose items were deleted meanwhile are not sent: a new item may have
-  // taken a deleted one's number, and would get its edits. The level is read
-  // again once the rest is saved, without them.
+  // taken a deleted one's number, and would get its edits. Saved by Apply, the
+  // level is read again once the rest is saved, without them; a save asked for
+  // on the way to another node (or out of the window) leaves the tree alone,
+  // since that node's expansion or click is still under way and the next node's
+  // rows are read anyway.
   const std::vector<std::string> dropped = apply ? std::vector<std::string>() : dropEditsOfDeletedItems();
   warnDeleted(dropped);
   try {
@@ -151,7 +154,7 @@ bool dlgSetProp::SaveChanges(bool ask, platform::DictionaryPtr info) {
     if (nav::ChildLevelOfKey(m_strCurKey) == nav::Level::TopClass) m_blnModified = true;
     model_.clearPending();
     SetSaveState(false);
-    if (!dropped.empty()) runNodeClickFor(m_strCurKey);
+    if (!dropped.empty() && !ask) runNodeClickFor(m_strCurKey);
     return true;
   } catch (const platform::AutomationError& e) {
     // An item deleted meanwhile (by this window or another) is refused at every
@@ -160,7 +163,7 @@ bool dlgSetProp::SaveChanges(bool ask, platform::DictionaryPtr info) {
     if (const auto gone = dropEditsOfDeletedItems(); !gone.empty()) {
       warnDeleted(gone);
       const bool saved = SaveChanges(false, info);
-      if (saved) runNodeClickFor(m_strCurKey);
+      if (saved && !ask) runNodeClickFor(m_strCurKey);
       return saved;
     }
     // The edits stay pending: the toolbar still offers "应用", and leaving the node

@@ -125,8 +125,11 @@ TEST_F(SetPropTest, ModifyEditsACustomDetailFunctionWithTheGridsValues) {
 }
 
 TEST_F(SetPropTest, EditsOfAnItemDeletedMeanwhileAreDroppedAndTheRestSaved) {
-  for (const bool here : {false, true}) {
-    SCOPED_TRACE(here ? "deleted here" : "deleted by another window");
+  enum Way { Here, ElsewhereApplied, ElsewhereLeft };
+  for (const Way way : {ElsewhereApplied, ElsewhereLeft, Here}) {
+    const bool here = way == Here;
+    SCOPED_TRACE(way == Here ? "deleted here" : way == ElsewhereApplied ? "deleted by another window, applied"
+                                                                        : "deleted by another window, another node opened");
     exec("INSERT INTO t_NavUserSubFunc(FUserID, FSubFuncID, FSubSysID, FFuncName, FIndex, FVisible) "
          "VALUES (?, 10000000, 101, '自定义子功能', 60, 1)", {currentUser});
     bumpUser(currentUser);
@@ -141,7 +144,7 @@ TEST_F(SetPropTest, EditsOfAnItemDeletedMeanwhileAreDroppedAndTheRestSaved) {
     if (here) {
       grid.userClick(1, custom);
       ASSERT_TRUE(clickTool("Delete"));  // asked to delete, then to save the other edit
-    } else {
+    } else if (way == ElsewhereApplied) {
       // Deleted, and its number taken by a new item under another subsystem: the
       // new item does not get the edits.
       exec("UPDATE t_NavUserSubFunc SET FSubSysID = 102, FFuncName = '别处的新项' WHERE FUserID = ? AND "
@@ -152,9 +155,17 @@ TEST_F(SetPropTest, EditsOfAnItemDeletedMeanwhileAreDroppedAndTheRestSaved) {
       const auto elsewhere = subFuncs(102);
       EXPECT_NE(std::find(elsewhere.begin(), elsewhere.end(), std::pair<int32_t, std::string>{10000000, "别处的新项"}),
                 elsewhere.end());
+    } else {
+      // Deleted, and the save asked for on the way to another node: the tree is
+      // not rebuilt under that node's expansion.
+      exec("DELETE FROM t_NavUserSubFunc WHERE FUserID = ? AND FSubFuncID = 10000000", {currentUser});
+      bumpUser(currentUser);
+      expand("Sys102");
+      EXPECT_EQ(messages->warnings().size(), 1u) << "the deleted item is named";
     }
-    EXPECT_EQ(messages->count(Kind::Error), 0);
+    EXPECT_EQ(messages->count(Kind::Error), 0) << (messages->count(Kind::Error) ? messages->callsOf(Kind::Error)[0].error->description() : "");
     EXPECT_FALSE(f.dirty());
+    if (way == ElsewhereLeft) show("Top1", "Sys101");
     EXPECT_EQ(rowOf(grid, 10000000), 0) << "the deleted item is no longer listed";
     // The grid shows what was saved, read after the save.
     EXPECT_EQ(grid.Text(1, rowOf(grid, 10101)), "保存的名字");
@@ -165,6 +176,31 @@ TEST_F(SetPropTest, EditsOfAnItemDeletedMeanwhileAreDroppedAndTheRestSaved) {
     bumpUser(currentUser);
     messages->calls.clear();
   }
+}
+
+TEST_F(SetPropTest, ASaveAskedForOnTheWayIntoAChildLeavesTheTreeWhole) {
+  // A top class's level shows its subsystems, each with a child to open; one of
+  // them, edited here, is deleted by another window, and opening a sibling asks
+  // to save the edit. Every other subsystem keeps its child.
+  exec("INSERT INTO t_NavUserSubSystem(FUserID, FSubSysID, FTopClassID, FName, FIndex, FVisible) "
+       "VALUES (?, 100001, 1, '自定义系统', 0, 1)", {currentUser});
+  bumpUser(currentUser);
+  auto& f = open();
+  show("Top1", "Top1");
+  auto& grid = *f.vaOutlineProp();
+  ASSERT_TRUE(grid.userTypeText(1, rowOf(grid, 100001), "改了又删"));
+  exec("DELETE FROM t_NavUserSubSystem WHERE FUserID = ? AND FSubSysID = 100001", {currentUser});
+  bumpUser(currentUser);
+  messages->answers = {true};
+  expand("Sys101");
+  EXPECT_EQ(messages->warnings().size(), 1u) << "the deleted item is named";
+  EXPECT_EQ(messages->count(Kind::Error), 0);
+  const auto top = f.tvFunc()->Node("Top1");
+  for (auto sys = top.Child(); sys; sys = sys.Next()) {
+    if (sys.Key() == "Sys100001") continue;
+    EXPECT_GT(sys.Children(), 0) << sys.Key();
+  }
+  f.Unload();
 }
 
 TEST_F(SetPropTest, NoToAnyQuestionChangesNothing) {
