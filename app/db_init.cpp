@@ -1,5 +1,6 @@
 #include "app/db_init.h"
 
+#include "app/text_output.h"
 #include "erp/demo/demo_company.h"
 #include "erp/storage/database.h"
 #include "erp/storage/pg_schema.h"
@@ -41,11 +42,19 @@ int runDbInit(const std::optional<std::string>& location, bool demo, std::ostrea
     // Only a superuser's init takes the advisory locks away from every role.
     auto conn = storage::Connection::open(path);
     conn->exec(storage::server::advisoryLocksTakenAway());
-    auto st = conn->prepare("SELECT has_function_privilege('public', 'pg_advisory_lock(bigint)', 'EXECUTE')::int");
-    if (st.step() && st.int64(0) != 0)
-      out << "Note: every role may still take advisory locks, which the whole server shares: one role could take\n"
-             "enough of them to keep everybody from connecting. Run wayfind db init once as a superuser, and revoke\n"
-             "CONNECT from PUBLIC on the server's other databases (docs/server-rights.md, \"Advisory locks\").\n";
+    auto st = conn->prepare(
+        "SELECT has_function_privilege('public', 'pg_advisory_lock(bigint)', 'EXECUTE')::int, "
+        "(SELECT string_agg(datname, ', ' ORDER BY datname) FROM pg_database WHERE datname <> current_database() "
+        "AND datallowconn AND has_database_privilege('public', datname, 'CONNECT'))");
+    if (st.step() && (st.int64(0) != 0 || !st.isNull(1))) {
+      out << "Note: advisory locks live in one table the whole server shares: one role taking enough of them\n"
+             "keeps everybody from connecting. ";
+      if (st.int64(0) != 0) out << "Every role may still take them here; run wayfind db init once as a superuser. ";
+      if (!st.isNull(1))
+        out << "Every role may connect to " << printable(st.text(1))
+            << " and take them there; revoke CONNECT from PUBLIC on those. ";
+      out << "(docs/server-rights.md, \"Advisory locks\")\n";
+    }
   }
   return 0;
 }

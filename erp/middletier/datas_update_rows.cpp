@@ -371,16 +371,20 @@ bool idInUse(storage::Connection& conn, const Level& l, int32_t id) {
   return st.step();
 }
 
-namespace {
-
-// Whether a custom item that was deleted had the identifier.
 bool retired(storage::Connection& conn, const Level& l, int32_t id) {
   auto st = conn.prepare("SELECT 1 FROM t_WayfindRetiredId WHERE FLevel = ? AND FID = ? LIMIT 1");
   st.bindAll(l.number, id);
   return st.step();
 }
 
-}  // namespace
+bool rangeFree(storage::Connection& conn, const Level& l, int64_t first, int64_t last) {
+  const std::string id = l.idCol;
+  auto st = conn.prepare("SELECT 1 FROM " + std::string(l.tplTable) + " WHERE " + id + " BETWEEN ?1 AND ?2" +
+                         " UNION ALL SELECT 1 FROM " + l.userTable + " WHERE " + id + " BETWEEN ?1 AND ?2" +
+                         " UNION ALL SELECT 1 FROM t_WayfindRetiredId WHERE FLevel = ?3 AND FID BETWEEN ?1 AND ?2 LIMIT 1");
+  st.bindAll(first, last, l.number);
+  return !st.step();
+}
 
 int32_t nextFreeCustomId(storage::Connection& conn, const Level& l) {
   // Above every identifier a deleted item had too: an edit still open on it

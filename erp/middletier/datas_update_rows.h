@@ -93,6 +93,9 @@ void writeUserRow(storage::Connection& conn, const Level& l, int32_t userId, con
 bool userHasChildren(storage::Connection& conn, const Level& parent, int32_t userId, int32_t parentId);
 
 bool idInUse(storage::Connection& conn, const Level& l, int32_t id);  // template or any user
+bool retired(storage::Connection& conn, const Level& l, int32_t id);  // a deleted custom item had it
+// Whether no identifier from first to last is in use or was a deleted item's.
+bool rangeFree(storage::Connection& conn, const Level& l, int64_t first, int64_t last);
 int32_t nextFreeCustomId(storage::Connection& conn, const Level& l);
 // Inside a change: a custom identifier of l for a new item, claimed for the
 // change (storage::Connection::claimIdentifiers). A carried one (GetNextID's

@@ -291,8 +291,30 @@ std::map<int32_t, int32_t> renumbering(storage::Connection& conn, const Level& l
     std::mt19937_64 random{std::random_device{}()};
     next = std::uniform_int_distribution<int64_t>(next, kTop - count + 1)(random);
   }
-  if (next + count - 1 > kTop)
-    throw platform::AutomationError(platform::err::kOverflow, ServerDatasUpdate::kSource, say("该层级的自定义项目标识已用完。"));
+  if (next + count - 1 > kTop || !rows::rangeFree(conn, l, next, next + count - 1)) {
+    // No free run there (the top of the range is taken, and the next free number
+    // was drawn below it): each new number is drawn, free, no deleted item's,
+    // and none the file carries, as a new item's.
+    const std::set<int32_t> carried(custom.begin(), custom.end());
+    std::set<int32_t> given;
+    std::mt19937_64 random{std::random_device{}()};
+    std::uniform_int_distribution<int64_t> anywhere(l.base, kTop);
+    for (int32_t id : foreign) {
+      int32_t drawn = 0;
+      for (int draw = 0; draw < 64 && drawn == 0; ++draw) {
+        const auto candidate = static_cast<int32_t>(anywhere(random));
+        if (!carried.count(candidate) && !given.count(candidate) && !rows::idInUse(conn, l, candidate) &&
+            !rows::retired(conn, l, candidate))
+          drawn = candidate;
+      }
+      if (drawn == 0)
+        throw platform::AutomationError(platform::err::kOverflow, ServerDatasUpdate::kSource,
+                                        say("该层级的自定义项目标识已用完。"));
+      out[id] = drawn;
+      given.insert(drawn);
+    }
+    return out;
+  }
   for (int32_t id : foreign) out[id] = static_cast<int32_t>(next++);
   if (where) where->above[l.number - 1] = next;
   return out;

@@ -198,10 +198,12 @@ BEGIN
       END IF;
       BEGIN
         -- Claims left by transactions that ended without giving them up go, a
-        -- hundred at a time, so that they never pile up.
+        -- hundred at a time, so that they never pile up: those older than every
+        -- transaction still running, found by the index without passing over
+        -- the claims of open ones.
         DELETE FROM t_WayfindIdClaim WHERE ctid = ANY (ARRAY(
-          SELECT ctid FROM t_WayfindIdClaim WHERE FTxn < txid_current()
-             AND txid_status(FTxn) IS DISTINCT FROM 'in progress' LIMIT 100 FOR UPDATE SKIP LOCKED));
+          SELECT ctid FROM t_WayfindIdClaim WHERE FTxn < txid_snapshot_xmin(txid_current_snapshot())
+           ORDER BY FTxn LIMIT 100 FOR UPDATE SKIP LOCKED));
         -- A claim is for its transaction only: one whose transaction ended
         -- without giving it up (a role calling this itself and committing) is
         -- no claim, nor is one of a transaction this server never began (a

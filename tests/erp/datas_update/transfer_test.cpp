@@ -122,6 +122,18 @@ TEST_F(Transfer, ExportByOneUserImportedByAnotherGivesTheSameRows) {
                   "16386 AND u.FDetailFuncID = i.FDetailFuncID)"),
             0);
 
+  // A's item at the top of the range, in A's file: no run of new numbers fits
+  // above it, and each is drawn among the free ones, never a deleted item's.
+  conn().prepare("UPDATE t_NavUserDetailFunc SET FDetailFuncID = 2147483647 WHERE FUserID = 16385 AND FDetailFuncID = "
+                 "(SELECT MAX(FDetailFuncID) FROM t_NavUserDetailFunc WHERE FUserID = 16385)").run();
+  auto onTop = datas_.ExportUserData(props(kUserA));
+  up_.ImportUserData(props(kUserB), onTop);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM t_NavUserDetailFunc b WHERE b.FUserID = 16386 AND (b.FDetailFuncID < 0 OR "
+                  "b.FDetailFuncID >= 1000000000 AND (b.FDetailFuncID = 2147483647 OR EXISTS (SELECT 1 FROM t_NavUserDetailFunc a WHERE a.FUserID "
+                  "<> 16386 AND a.FDetailFuncID = b.FDetailFuncID) OR EXISTS (SELECT 1 FROM t_WayfindRetiredId r "
+                  "WHERE r.FLevel = 4 AND r.FID = b.FDetailFuncID)))"),
+            0);
+
   // The exporter's own file after restoring the default brings back the very ids.
   const auto before = dump();
   up_.SetDefault(props(kUserA));
