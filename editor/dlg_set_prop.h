@@ -87,7 +87,9 @@ class dlgSetProp : public widgets::Form {
   void CheckOrderNumber(PropGridBinding& view, int row, const std::string& before);
   void dropPendingIfNothingToSave(const PropGridBinding& view);
   void warnDeleted(const std::vector<std::string>& names);
-  bool SaveChanges(bool ask, platform::DictionaryPtr info);
+  // refill: whether the level may be read again (its tree nodes made anew) when
+  // edits of deleted items were dropped; the outermost call decides.
+  bool SaveChanges(bool ask, platform::DictionaryPtr info, bool refill = true);
   void SetSaveState(bool dirty);
   void UpdateRowCommands();
   bool IsCustomRow() const;

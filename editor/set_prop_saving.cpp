@@ -99,7 +99,7 @@ void dlgSetProp::warnDeleted(const std::vector<std::string>& names) {
   erp::api::messages().warn(context::FormatLangText("下列功能项已被删除，对它们的修改没有保存：%1", {Variant(list)}));
 }
 
-bool dlgSetProp::SaveChanges(bool ask, platform::DictionaryPtr info) {
+bool dlgSetProp::SaveChanges(bool ask, platform::DictionaryPtr info, bool refill) {
   // Applying to users sends the level as it is shown, edited or not.
   const bool apply = forTemplateUser(info);
   if (!apply && (m_strCurKey.empty() || !model_.pending())) {
@@ -154,7 +154,7 @@ bool dlgSetProp::SaveChanges(bool ask, platform::DictionaryPtr info) {
     if (nav::ChildLevelOfKey(m_strCurKey) == nav::Level::TopClass) m_blnModified = true;
     model_.clearPending();
     SetSaveState(false);
-    if (!dropped.empty() && !ask) runNodeClickFor(m_strCurKey);
+    if (!dropped.empty() && !ask && refill) runNodeClickFor(m_strCurKey);
     return true;
   } catch (const platform::AutomationError& e) {
     // An item deleted meanwhile (by this window or another) is refused at every
@@ -162,8 +162,8 @@ bool dlgSetProp::SaveChanges(bool ask, platform::DictionaryPtr info) {
     // round drops a row, so this ends.
     if (const auto gone = dropEditsOfDeletedItems(); !gone.empty()) {
       warnDeleted(gone);
-      const bool saved = SaveChanges(false, info);
-      if (saved && !ask) runNodeClickFor(m_strCurKey);
+      const bool saved = SaveChanges(false, info, false);
+      if (saved && !ask && refill) runNodeClickFor(m_strCurKey);
       return saved;
     }
     // The edits stay pending: the toolbar still offers "应用", and leaving the node

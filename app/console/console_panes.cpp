@@ -80,7 +80,9 @@ class KeyFilter : public QObject {
 };
 
 // A site's link: Tab lands on the link itself, with its focus frame, not first
-// on the label around it (a stop that showed nothing, then a second one).
+// on the label around it (a stop that showed nothing, then a second one), and
+// Tab or Shift+Tab from it leaves the label (the label's own way would find its
+// one link again going back).
 class SiteLink : public QLabel {
  protected:
   void focusInEvent(QFocusEvent* event) override {
@@ -88,6 +90,7 @@ class SiteLink : public QLabel {
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
       QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
   }
+  bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 
 const std::vector<int> kEnterKeys = {Qt::Key_Return, Qt::Key_Enter};

@@ -78,11 +78,14 @@ TEST_F(ConsoleKeyboardTest, ShortcutsFindTheSearchSiteLinksOpenByKeysAndShiftF10
   EXPECT_TRUE(site->focusPolicy() & Qt::TabFocus);
   QTest::keyClick(site, Qt::Key_Return);
   EXPECT_TRUE(status().contains("决策")) << status().toStdString();
-  // Tab lands on the link itself: the next Tab leaves it, no second stop.
-  site->setFocus(Qt::TabFocusReason);
-  ASSERT_EQ(QApplication::focusWidget(), site);
-  QTest::keyClick(site, Qt::Key_Tab);
-  EXPECT_NE(QApplication::focusWidget(), site);
+  // Tab lands on the link itself: the next Tab, or Shift+Tab, leaves it, no
+  // second stop.
+  for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    site->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), site);
+    QTest::keyClick(site, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_NE(QApplication::focusWidget(), site) << QKeySequence(key).toString().toStdString();
+  }
 
   QSignalSpy menus(tree(), &QWidget::customContextMenuRequested);
   tree()->setCurrentItem(tree()->topLevelItem(0));  // a top class: asked, but it has no menu to open
