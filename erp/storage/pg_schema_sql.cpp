@@ -198,12 +198,21 @@ BEGIN
       END IF;
       BEGIN
         -- Claims left by transactions that ended without giving them up go, a
-        -- hundred at a time, so that they never pile up: those older than every
-        -- transaction still running, found by the index without passing over
-        -- the claims of open ones.
+        -- hundred at a time, so that they never pile up. The ten oldest
+        -- claiming transactions are looked at, one index step each, so that
+        -- the many claims of one transaction still open are passed over at once
+        -- (the oldest transaction running on the server says nothing: another
+        -- database's, or a role's left open, would stop every clearing).
         DELETE FROM t_WayfindIdClaim WHERE ctid = ANY (ARRAY(
-          SELECT ctid FROM t_WayfindIdClaim WHERE FTxn < txid_snapshot_xmin(txid_current_snapshot())
-           ORDER BY FTxn LIMIT 100 FOR UPDATE SKIP LOCKED));
+          SELECT c.ctid FROM t_WayfindIdClaim c WHERE c.FTxn = ANY (ARRAY(
+            WITH RECURSIVE txns(t, n) AS (
+              (SELECT FTxn, 1 FROM t_WayfindIdClaim ORDER BY FTxn LIMIT 1)
+              UNION ALL
+              SELECT (SELECT FTxn FROM t_WayfindIdClaim WHERE FTxn > txns.t ORDER BY FTxn LIMIT 1), txns.n + 1
+                FROM txns WHERE txns.t IS NOT NULL AND txns.n < 10)
+            SELECT t FROM txns WHERE t IS NOT NULL AND t < txid_current()
+               AND txid_status(t) IS DISTINCT FROM 'in progress'))
+           LIMIT 100 FOR UPDATE SKIP LOCKED));
         -- A claim is for its transaction only: one whose transaction ended
         -- without giving it up (a role calling this itself and committing) is
         -- no claim, nor is one of a transaction this server never began (a

@@ -182,11 +182,15 @@ TEST_F(ServerRights, PlainSqlOfAUserCannotTouchOthersRowsTheTemplateOrTheRights)
   other->beginWrite(storage::WriteLock::Shared);
   EXPECT_TRUE(other->claimIdentifiers(1, {424242}));
   other->rollback();
-  // Such claims left behind go, a hundred with each claim that follows.
+  // Such claims left behind go, a hundred with each claim that follows, also
+  // while an older change still runs with claims of its own.
   const auto leftOver = [&] {
     auto st = conn().prepare("SELECT COUNT(*) FROM t_WayfindIdClaim");
     return st.step() ? st.int64(0) : -1;
   };
+  auto older = storage::Connection::open(as("admin"));
+  older->beginWrite(storage::WriteLock::Shared);
+  EXPECT_TRUE(older->claimIdentifiers(2, {600000, 600001}));
   own->exec("SELECT wayfind_claim_ids(2, ARRAY(SELECT generate_series(500000, 500149)))");
   const int64_t claimsBefore = leftOver();
   EXPECT_GE(claimsBefore, 150);
@@ -194,6 +198,7 @@ TEST_F(ServerRights, PlainSqlOfAUserCannotTouchOthersRowsTheTemplateOrTheRights)
   EXPECT_TRUE(other->claimIdentifiers(1, {424243}));
   other->commit();
   EXPECT_EQ(leftOver(), claimsBefore - 100);
+  older->rollback();
   // An administrator changes the template through their own connection.
   auto admin = storage::Connection::open(as("admin"));
   EXPECT_EQ(changed(*admin, "UPDATE t_NavTopClass SET FTopClassName = '财务部' WHERE FTopClassID = 1"), 1);
